@@ -36,6 +36,11 @@ bool representable(const QString &text)
 
 } // namespace
 
+QString headerLine()
+{
+    return QString::fromUtf8(Header);
+}
+
 QString systemCode(const QString &comboText)
 {
     return ExtractWordN(2, comboText, Parentheses);
@@ -109,7 +114,7 @@ QStringList dataFields(const ObservationRecord &record, const TaxonRow &row, con
 
 QString fileText(const ObservationRecord &record, const QString &systemCode, const QString &gridField)
 {
-    QString text = QString::fromUtf8(Header) + QStringLiteral("\r\n");
+    QString text = headerLine() + QStringLiteral("\r\n");
     for (const TaxonRow &row : record.taxa) {
         QStringList fields = dataFields(record, row, systemCode, gridField);
         for (QString &field : fields)

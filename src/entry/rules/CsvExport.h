@@ -13,6 +13,9 @@ namespace CsvExport {
 
 inline constexpr int FieldCount = 14;
 
+// The first line of every file, without its line end.
+QString headerLine();
+
 // The code between the first "(" and the next parenthesis of a combo text.
 QString systemCode(const QString &comboText);
 

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <optional>
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include "RecordFile.h"
+
+// The record files of the data folder as a list: every "*.csv" there, read
+// once and kept while its time stamp and size stay the same.
+namespace RecordFolder {
+
+// The name the combined files get, so that the list knows them by it too.
+inline constexpr auto CombinedPrefix = "Zusammenfassung_";
+// Where deleted record files go, inside the data folder.
+inline constexpr auto TrashFolder = "Papierkorb";
+// Far above a real record (a thousand taxa take about 300 KB).
+inline constexpr qint64 MaxRecordBytes = 16 * 1024 * 1024;
+
+struct Entry {
+    QString path;
+    QString fileName;
+    QDateTime modified;
+    qint64 size = 0;
+    RecordFile::Read::Outcome kind = RecordFile::Read::Outcome::Foreign;
+    // Why it is not a record (a foreign file) or what it is (a combined one), German.
+    QString note;
+    // The record of a record file; of a combined file its first.
+    RecordFile::SavedRecord record;
+    int records = 0; // how many records the file holds
+    int taxa = 0;    // its taxon lines
+    QString dateKey;
+
+    bool isRecord() const { return kind == RecordFile::Read::Outcome::Record; }
+};
+
+// Reads one file; the cache below calls it for new and changed files only.
+Entry readEntry(const QString &path);
+
+class Catalog {
+public:
+    // Every "*.csv" file of folder, by file name.
+    QList<Entry> scan(const QString &folder);
+
+    // A record file of folder (other than `except`) of the same date,
+    // locality and spatial reference as `record`.
+    std::optional<Entry> sameEvent(const QString &folder, const RecordFile::SavedRecord &record,
+                                   const QString &except);
+
+private:
+    QHash<QString, Entry> cache_;
+};
+
+// "Zusammenfassung_<first date>_bis_<last date>" of the records' dates (the
+// earliest and latest), as a file name without extension.
+QString combinedFileName(const QList<Entry> &records);
+
+// Moves the file into the folder's trash under a free name; the German
+// reason when it cannot.
+std::optional<QString> moveToTrash(const QString &folder, const QString &path);
+
+} // namespace RecordFolder
