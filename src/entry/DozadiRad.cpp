@@ -46,6 +46,8 @@
 #include "Reachability.h"
 #include "RecordCheck.h"
 #include "RecordDraft.h"
+#include "RecordFile.h"
+#include "RecordsWindow.h"
 #include "ReferenceSystem.h"
 #include "SingleLine.h"
 #include "TaxonUse.h"
@@ -139,7 +141,10 @@ void TForm1::setupControls()
     m_ui->MenuItemEnd->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     m_ui->MenuItemUsage->setShortcut(QKeySequence(Qt::Key_F1));
     m_ui->MenuItemPositionFile->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
-    for (QAction *action : {m_ui->MenuItemSave, m_ui->MenuItemEnd, m_ui->MenuItemUsage, m_ui->MenuItemPositionFile})
+    m_ui->MenuItemRecords->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    m_ui->MenuItemNewRecord->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    for (QAction *action : {m_ui->MenuItemSave, m_ui->MenuItemEnd, m_ui->MenuItemUsage, m_ui->MenuItemPositionFile,
+                            m_ui->MenuItemRecords, m_ui->MenuItemNewRecord})
         action->setShortcutContext(Qt::WindowShortcut);
 
     showNotation(m_ui->Edit4, QStringLiteral("TT.MM.JJJJ, MM.JJJJ, JJJJ oder Zeitraum"), QStringLiteral("TT.MM.JJJJ"));
@@ -180,6 +185,8 @@ void TForm1::setupControls()
     connectHandler(m_ui->MenuItemSave, &QAction::triggered, this, &TForm1::MenuItemSaveClick);
     connectHandler(m_ui->MenuItemPositionFile, &QAction::triggered, this, &TForm1::MenuItemPositionFileClick);
     connectHandler(m_ui->MenuItemResetTaxonUse, &QAction::triggered, this, &TForm1::MenuItemResetTaxonUseClick);
+    connectHandler(m_ui->MenuItemRecords, &QAction::triggered, this, &TForm1::MenuItemRecordsClick);
+    connectHandler(m_ui->MenuItemNewRecord, &QAction::triggered, this, &TForm1::MenuItemNewRecordClick);
 
     auto keyPress = [this](QWidget *control, void (TForm1::*handler)(QObject *, QChar &)) {
         new KeyPressFilter(control, [this, handler](QObject *sender, QChar &key) { (this->*handler)(sender, key); });
@@ -445,6 +452,7 @@ void TForm1::setupDraft()
                                        "Speichern Sie ihn bald, sonst geht er beim Beenden verloren.")
                             .arg(reason));
     });
+    savedRecord_ = currentRecord();
     if (!terminateRequested_)
         offerDraft();
 
@@ -496,10 +504,7 @@ void TForm1::restoreDraft(const RecordDraft &draft)
     m_ui->Memo1->setPlainText(draft.texts.value(m_ui->Memo1->objectName()));
     if (draft.sampleType >= -1 && draft.sampleType < m_ui->LMDImageComboBox1->count())
         m_ui->LMDImageComboBox1->setCurrentIndex(draft.sampleType);
-    for (int i = 0; i < m_ui->CheckListBox1->count(); ++i) {
-        QListWidgetItem *item = m_ui->CheckListBox1->item(i);
-        item->setCheckState(draft.observers.contains(item->text()) ? Qt::Checked : Qt::Unchecked);
-    }
+    tickObservers(draft.observers);
     TStringGrid *grid = m_ui->ArtenStrGr1;
     grid->setRowCount(int(draft.taxa.size()) + 2);
     for (int i = 0; i < draft.taxa.size(); ++i)
@@ -1194,7 +1199,7 @@ ObservationRecord TForm1::currentRecord() const
         record.taxa.append(taxonAt(row));
     for (int i = 0; i < m_ui->CheckListBox1->count(); ++i)
         if (m_ui->CheckListBox1->item(i)->checkState() == Qt::Checked)
-            record.observers.append(m_ui->CheckListBox1->item(i)->text());
+            record.observers.append(observerName(m_ui->CheckListBox1->item(i)));
     record.date = m_ui->Edit4->text();
     record.locality = m_ui->Edit3->text();
     record.spatialReference = m_ui->Edit5->text();
@@ -1225,6 +1230,22 @@ bool TForm1::DatenSpeichern()
     }
 
     const QString folder = dataDir();
+    // The same event saved before (a second save of it, too) is asked about;
+    // the file it was opened from is the one it replaces.
+    const RecordFile::Read asSaved = RecordFile::parse(prepared.bytes);
+    if (asSaved.outcome == RecordFile::Read::Outcome::Record) {
+        if (const auto same = catalog_.sameEvent(folder, asSaved.records.constFirst(), reopenedFile_)) {
+            const auto answer = messages().show(
+                Messages::Kind::Confirmation,
+                QStringLiteral("Eine Aufnahme vom %1 am Fundort \"%2\" mit dem Raumbezug \"%3\" ist schon "
+                               "gespeichert:\n\r%4\n\rSoll diese Aufnahme trotzdem gespeichert werden?")
+                    .arg(record.date, record.locality, record.spatialReference, same->path));
+            if (answer != Messages::Answer::Yes) {
+                messages().show(Messages::Kind::Information, QStringLiteral("Speichern abgebrochen"));
+                return true;
+            }
+        }
+    }
     Messages::SaveDialog dialog;
     dialog.title = QStringLiteral("Daten speichern");
     dialog.directory = QFileInfo(folder).isDir() ? folder : QString();
@@ -1232,25 +1253,14 @@ bool TForm1::DatenSpeichern()
     dialog.filterPattern = QStringLiteral("*.csv");
     dialog.defaultSuffix = QStringLiteral("csv");
     dialog.fileName = CsvExport::proposeFileName(record.observers.join(QStringLiteral("; ")), record.date, folder);
-    QString path = messages().getSaveFileName(dialog);
-    if (path.isEmpty()) {
-        messages().show(Messages::Kind::Information, QStringLiteral("Speichern abgebrochen"));
+    if (!reopenedFile_.isEmpty()) {
+        // A reopened record goes back to its own file, after the question.
+        dialog.directory = QFileInfo(reopenedFile_).absolutePath();
+        dialog.fileName = QFileInfo(reopenedFile_).completeBaseName();
+    }
+    const QString path = chooseSavePath(dialog);
+    if (path.isEmpty())
         return true;
-    }
-    if (QFileInfo(path).suffix().isEmpty())
-        path += QStringLiteral(".csv");
-    path = QFileInfo(path).absoluteFilePath();
-    // Asked here rather than in the dialog, so that a name given without its
-    // extension is asked about too.
-    if (QFileInfo(path).exists() && !QFileInfo(path).isDir()) {
-        const auto answer = messages().show(
-            Messages::Kind::Confirmation,
-            QStringLiteral("Die Datei \"%1\" existiert bereits.\n\rSoll sie ersetzt werden?").arg(path));
-        if (answer != Messages::Answer::Yes) {
-            messages().show(Messages::Kind::Information, QStringLiteral("Speichern abgebrochen"));
-            return true;
-        }
-    }
 
     draft_->saving(path, prepared.bytes);
     if (const auto failure = writeFileAtomically(path, prepared.bytes))
@@ -1262,6 +1272,7 @@ bool TForm1::DatenSpeichern()
     for (const TaxonRow &taxon : record.taxa)
         taxa.append(taxon.name);
     TaxonUse::add(paths_.settingsDir, usedTaxa_, taxa);
+    savedRecord_ = record;
     messages().show(Messages::Kind::Information, QStringLiteral("Datei gespeichert: ") + path);
     return true;
 }
@@ -1369,6 +1380,139 @@ void TForm1::MenuItemResetTaxonUseClick(QObject *)
         return;
     }
     usedTaxa_.clear();
+}
+
+QString TForm1::observerName(const QListWidgetItem *item)
+{
+    const QVariant name = item->data(Qt::UserRole);
+    return name.isValid() ? name.toString() : item->text();
+}
+
+void TForm1::tickObservers(const QStringList &names)
+{
+    QListWidget *list = m_ui->CheckListBox1;
+    // Names marked as not in the list belong to the record that is going.
+    for (int i = list->count() - 1; i >= 0; --i)
+        if (list->item(i)->data(Qt::UserRole).isValid() && !names.contains(observerName(list->item(i))))
+            delete list->takeItem(i);
+    int after = -1;
+    for (const QString &name : names) {
+        int row = -1;
+        for (int i = 0; i < list->count() && row < 0; ++i)
+            if (observerName(list->item(i)) == name)
+                row = i;
+        if (row < 0) {
+            row = after + 1;
+            auto *item = new QListWidgetItem(name + QLatin1String(NotInListMark));
+            item->setData(Qt::UserRole, name);
+            item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+            item->setForeground(palette().color(QPalette::Disabled, QPalette::Text));
+            item->setToolTip(QStringLiteral("Dieser Kartierer steht nicht in der Liste der Beobachter."));
+            list->insertItem(row, item);
+        }
+        after = qMax(after, row);
+    }
+    for (int i = 0; i < list->count(); ++i)
+        list->item(i)->setCheckState(names.contains(observerName(list->item(i))) ? Qt::Checked : Qt::Unchecked);
+}
+
+bool TForm1::mayReplaceRecord(const QString &question, const QString &goAhead)
+{
+    if (!recordUnsaved())
+        return true;
+    return messages().ask(QStringLiteral("Die Aufnahme im Formular ist nicht gespeichert.\n\r") + question,
+                          {goAhead, QStringLiteral("Abbrechen"), false})
+        == Messages::Answer::Yes;
+}
+
+void TForm1::MenuItemRecordsClick(QObject *)
+{
+    TRecordsWindow window(catalog_, dataDir(), this);
+    if (window.exec() == QDialog::Accepted && !window.chosenFile().isEmpty())
+        openRecord(window.chosenFile());
+}
+
+bool TForm1::openRecord(const QString &path)
+{
+    const ReadFile file = readRegularFile(path, RecordFolder::MaxRecordBytes);
+    RecordFile::Read read;
+    if (file.ok)
+        read = RecordFile::parse(file.bytes);
+    else
+        read.reason = file.exists ? file.error : QStringLiteral("Die Datei existiert nicht.");
+    if (read.outcome == RecordFile::Read::Outcome::Combined)
+        read.reason = QStringLiteral("Sie fasst %1 Aufnahmen zusammen.").arg(read.records.size());
+    auto refuse = [&path](const QString &reason) {
+        messages().show(Messages::Kind::Warning,
+                        QStringLiteral("Die Datei \"%1\" kann nicht geöffnet werden: %2").arg(path, reason));
+        return false;
+    };
+    if (read.outcome != RecordFile::Read::Outcome::Record)
+        return refuse(read.reason);
+    const RecordFile::SavedRecord &saved = read.records.constFirst();
+
+    // Each code names one item of its combo box; the record keeps its systems.
+    auto itemWithCode = [](const QComboBox *combo, const QString &code) {
+        for (int i = 0; i < combo->count(); ++i)
+            if (CsvExport::systemCode(combo->itemText(i)) == code)
+                return i;
+        return -1;
+    };
+    const int system = itemWithCode(m_ui->ComboBox1, saved.systemCode);
+    if (system < 0)
+        return refuse(QStringLiteral("Das Raumreferenzsystem \"%1\" ist nicht bekannt.").arg(saved.systemCode));
+    const int gridSystem = saved.gridReference.isEmpty() ? m_ui->ComboBox2->currentIndex()
+                                                         : itemWithCode(m_ui->ComboBox2, saved.gridCode);
+    if (gridSystem < 0)
+        return refuse(QStringLiteral("Das Rastersystem \"%1\" ist nicht bekannt.").arg(saved.gridCode));
+    int sampleType = -1;
+    if (!saved.sampleType.isEmpty()) {
+        sampleType = m_ui->LMDImageComboBox1->findText(saved.sampleType);
+        if (sampleType < 0)
+            return refuse(QStringLiteral("Die Aufnahmemethode \"%1\" ist nicht bekannt.").arg(saved.sampleType));
+    }
+    if (!mayReplaceRecord(QStringLiteral("Soll sie durch die Aufnahme aus \"%1\" ersetzt werden?").arg(path),
+                          QStringLiteral("Ö&ffnen")))
+        return false;
+
+    RecordDraft record;
+    record.texts = {{m_ui->Edit2->objectName(), saved.radius},
+                    {m_ui->Edit3->objectName(), saved.locality},
+                    {m_ui->Edit4->objectName(), saved.date},
+                    {m_ui->Edit5->objectName(), saved.spatialReference},
+                    {m_ui->Edit6->objectName(), saved.gridReference},
+                    {m_ui->Edit7->objectName(), saved.altitude},
+                    {m_ui->ComboBox1->objectName(), m_ui->ComboBox1->itemText(system)},
+                    {m_ui->ComboBox2->objectName(), m_ui->ComboBox2->itemText(gridSystem)},
+                    {m_ui->Memo1->objectName(), saved.description}};
+    record.sampleType = sampleType;
+    record.observers = RecordFile::splitObservers(saved.observers, QuarnelList_);
+    record.taxa = saved.taxa;
+    restoreDraft(record);
+    gridFromPick_.clear();
+    reopenedFile_ = QFileInfo(path).absoluteFilePath();
+    savedRecord_ = currentRecord();
+    m_ui->Edit3->setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
+void TForm1::MenuItemNewRecordClick(QObject *)
+{
+    if (!mayReplaceRecord(QStringLiteral("Soll das Formular trotzdem für die nächste Aufnahme geleert werden?"),
+                          QStringLiteral("&Leeren")))
+        return;
+    // What a field day shares stays: observers, both systems, sample type, date.
+    RecordDraft next = captureDraft();
+    for (QLineEdit *edit : recordEdits())
+        if (edit != m_ui->Edit4)
+            next.texts.remove(edit->objectName());
+    next.texts.remove(m_ui->Memo1->objectName());
+    next.taxa.clear();
+    restoreDraft(next);
+    gridFromPick_.clear();
+    reopenedFile_.clear();
+    savedRecord_ = currentRecord();
+    m_ui->Edit3->setFocus(Qt::OtherFocusReason);
 }
 
 void TForm1::takePosition(const FieldPosition &position)

@@ -18,6 +18,7 @@
 #include "Ping5.h"
 #include "RecordCheck.h"
 #include "RecordDraft.h"
+#include "RecordFolder.h"
 #include "TaxonLookup.h"
 #include "Verdict.h"
 
@@ -31,6 +32,7 @@ class QScrollArea;
 class QObject;
 class QLineEdit;
 class QListWidget;
+class QListWidgetItem;
 class TFormAbout;
 class TStringGrid;
 
@@ -143,6 +145,20 @@ public:
     // Forgets which taxa this season's records took, after a question.
     void MenuItemResetTaxonUseClick(QObject *Sender);
 
+    // The season's records: the window that lists them, and the form emptied
+    // for the next record of the same field day.
+    void MenuItemRecordsClick(QObject *Sender);
+    void MenuItemNewRecordClick(QObject *Sender);
+    // Puts the record saved in file path into the form, after a question when
+    // the form holds one that is not saved. False when the form is unchanged.
+    bool openRecord(const QString &path);
+    // The file the record in the form was opened from; empty for a new one.
+    const QString &reopenedFile() const { return reopenedFile_; }
+    // The form differs from what was last saved, opened or emptied.
+    bool recordUnsaved() const { return currentRecord() != savedRecord_; }
+    // Marks an observer of a reopened record that the observer list lacks.
+    static constexpr auto NotInListMark = " (nicht in der Liste)";
+
     static QString usageNotice();
 
     // The unsaved record kept in the draft folder, written at most
@@ -210,6 +226,13 @@ private:
     void setTaxonAt(int row, const TaxonRow &taxon);
     void restoreDeletedTaxa();
     void showTaxonCount();
+    // True when the form holds nothing unsaved or the user lets it go.
+    bool mayReplaceRecord(const QString &question, const QString &goAhead);
+    // The observer an item of the check list stands for.
+    static QString observerName(const QListWidgetItem *item);
+    // Ticks exactly these observers; a name the list lacks is added, marked,
+    // after the observer before it, so that the saved order stays.
+    void tickObservers(const QStringList &names);
     // The one-line fields of the record, taxon input first.
     QList<QLineEdit *> recordEdits() const;
 
@@ -238,4 +261,9 @@ private:
     QHash<QString, int> usedTaxa_;
     // The grid reference the last map pick put into Edit6.
     QString gridFromPick_;
+    // The data folder's record files, read once while unchanged.
+    RecordFolder::Catalog catalog_;
+    QString reopenedFile_;
+    // The record as last saved, opened or emptied for the next one.
+    ObservationRecord savedRecord_;
 };

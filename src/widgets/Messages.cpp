@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -33,6 +34,30 @@ Messages &messages()
 {
     static DesktopMessages desktop;
     return installed ? *installed : desktop;
+}
+
+QString chooseSavePath(const Messages::SaveDialog &dialog)
+{
+    QString path = messages().getSaveFileName(dialog);
+    if (path.isEmpty()) {
+        messages().show(Messages::Kind::Information, QStringLiteral("Speichern abgebrochen"));
+        return QString();
+    }
+    if (QFileInfo(path).suffix().isEmpty() && !dialog.defaultSuffix.isEmpty())
+        path += u'.' + dialog.defaultSuffix;
+    path = QFileInfo(path).absoluteFilePath();
+    // Asked here rather than in the dialog, so that a name given without its
+    // extension is asked about too.
+    if (QFileInfo(path).exists() && !QFileInfo(path).isDir()) {
+        const auto answer = messages().show(
+            Messages::Kind::Confirmation,
+            QStringLiteral("Die Datei \"%1\" existiert bereits.\n\rSoll sie ersetzt werden?").arg(path));
+        if (answer != Messages::Answer::Yes) {
+            messages().show(Messages::Kind::Information, QStringLiteral("Speichern abgebrochen"));
+            return QString();
+        }
+    }
+    return path;
 }
 
 void setMessages(Messages *m)

@@ -65,6 +65,12 @@ public:
     static QString captionFor(Kind kind);
 };
 
+// The save dialog, then the question before an existing file is replaced:
+// the chosen absolute path (with ".<defaultSuffix>" when the name had no
+// extension), or an empty text when the user cancelled either, which has
+// then been said ("Speichern abgebrochen").
+QString chooseSavePath(const Messages::SaveDialog &dialog);
+
 // The installed seam; the desktop boxes unless something else was installed.
 Messages &messages();
 // Installs m (not owned); nullptr restores the desktop boxes.

@@ -172,10 +172,12 @@ void TestKeyboardLook::shortcutsAndMnemonics()
     auto *file = control<QMenu>("MenuItemFile");
     QCOMPARE(file->title(), QStringLiteral("&Datei"));
     QCOMPARE(control<QMenu>("MenuItemHelp")->title(), QStringLiteral("&Hilfe"));
-    QCOMPARE(file->actions()[0]->text(), QStringLiteral("Position aus &Datei…"));
-    QCOMPARE(file->actions()[1]->text(), QStringLiteral("&Zählung der Sippen zurücksetzen…"));
-    QCOMPARE(file->actions()[2]->text(), QStringLiteral("&Speichern"));
-    QCOMPARE(file->actions()[3]->text(), QStringLiteral("&Beenden"));
+    QCOMPARE(file->actions()[0]->text(), QStringLiteral("&Neue Aufnahme"));
+    QCOMPARE(file->actions()[1]->text(), QStringLiteral("&Aufnahmen…"));
+    QCOMPARE(file->actions()[2]->text(), QStringLiteral("Position aus &Datei…"));
+    QCOMPARE(file->actions()[3]->text(), QStringLiteral("&Zählung der Sippen zurücksetzen…"));
+    QCOMPARE(file->actions()[4]->text(), QStringLiteral("&Speichern"));
+    QCOMPARE(file->actions()[5]->text(), QStringLiteral("&Beenden"));
 }
 
 void TestKeyboardLook::yellowOnScreen()

@@ -1,0 +1,241 @@
+#include "RecordsWindow.h"
+
+#include <algorithm>
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QShortcut>
+#include <QSortFilterProxyModel>
+#include <QStandardItemModel>
+
+#include "AtomicFile.h"
+#include "ErrorGuard.h"
+#include "FormFont.h"
+#include "KeyPressFilter.h"
+#include "Messages.h"
+#include "ui_RecordsWindow.h"
+
+namespace {
+
+constexpr int SortRole = Qt::UserRole;
+constexpr int EntryRole = Qt::UserRole + 1;
+
+QStandardItem *cell(const QString &text, const QVariant &sortKey)
+{
+    auto *item = new QStandardItem(text);
+    item->setData(sortKey, SortRole);
+    item->setToolTip(text);
+    return item;
+}
+
+} // namespace
+
+TRecordsWindow::TRecordsWindow(RecordFolder::Catalog &catalog, const QString &dataDir, QWidget *parent)
+    : QDialog(parent)
+    , m_ui(new Ui::TRecordsWindow)
+    , catalog_(catalog)
+    , dataDir_(dataDir)
+    , model_(new QStandardItemModel(this))
+    , rows_(new QSortFilterProxyModel(this))
+{
+    m_ui->setupUi(this);
+    applyFormFont(this, 8);
+    model_->setHorizontalHeaderLabels({QStringLiteral("Datum"), QStringLiteral("Fundort"), QStringLiteral("Raumbezug"),
+                                       QStringLiteral("Raster"), QStringLiteral("Kartierer"), QStringLiteral("Sippen"),
+                                       QStringLiteral("Datei")});
+    rows_->setSourceModel(model_);
+    rows_->setSortRole(SortRole);
+    rows_->setFilterKeyColumn(-1);
+    rows_->setFilterCaseSensitivity(Qt::CaseInsensitive);
+    rows_->setSortCaseSensitivity(Qt::CaseInsensitive);
+    QTableView *table = m_ui->TabelleAufnahmen;
+    table->setModel(rows_);
+    table->verticalHeader()->hide();
+    table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 6);
+    table->horizontalHeader()->setStretchLastSection(true);
+    table->sortByColumn(Date, Qt::DescendingOrder);
+    fill();
+    const int widths[] = {80, 190, 130, 110, 150, 50};
+    for (int column = 0; column < FileName; ++column)
+        table->setColumnWidth(column, widths[column]);
+
+    // The keys that move in the table work from the search field too, which
+    // keeps the focus, so typing goes on narrowing the rows.
+    new KeyDownFilter(m_ui->EditSuchen, [table](QObject *, int &key, Qt::KeyboardModifiers mods) {
+        if (key != Qt::Key_Up && key != Qt::Key_Down && key != Qt::Key_PageUp && key != Qt::Key_PageDown)
+            return;
+        QKeyEvent forwarded(QEvent::KeyPress, key, mods);
+        QCoreApplication::sendEvent(table, &forwarded);
+        key = 0;
+    });
+    connect(m_ui->EditSuchen, &QLineEdit::textChanged, this, [this](const QString &text) {
+        rows_->setFilterFixedString(text);
+        if (rows_->rowCount() > 0)
+            m_ui->TabelleAufnahmen->setCurrentIndex(rows_->index(0, 0));
+        showCount();
+    });
+    connect(table, &QTableView::doubleClicked, this, [this] { guarded([this] { open(); }); });
+    auto *del = new QShortcut(QKeySequence::Delete, table, nullptr, nullptr, Qt::WidgetShortcut);
+    connect(del, &QShortcut::activated, this, [this] { guarded([this] { moveToTrash(); }); });
+    connect(m_ui->BtnOeffnen, &QPushButton::clicked, this, [this] { guarded([this] { open(); }); });
+    connect(m_ui->BtnZusammenfassen, &QPushButton::clicked, this, [this] { guarded([this] { combine(); }); });
+    connect(m_ui->BtnLoeschen, &QPushButton::clicked, this, [this] { guarded([this] { moveToTrash(); }); });
+    connect(m_ui->BtnSchliessen, &QPushButton::clicked, this, &QDialog::reject);
+    m_ui->EditSuchen->setFocus(Qt::OtherFocusReason);
+}
+
+TRecordsWindow::~TRecordsWindow()
+{
+    delete m_ui;
+}
+
+void TRecordsWindow::fill()
+{
+    entries_ = catalog_.scan(dataDir_);
+    model_->removeRows(0, model_->rowCount());
+    const QColor muted = palette().color(QPalette::Disabled, QPalette::Text);
+    for (qsizetype i = 0; i < entries_.size(); ++i) {
+        const RecordFolder::Entry &e = entries_[i];
+        const RecordFile::SavedRecord &r = e.record;
+        QList<QStandardItem *> row;
+        if (e.isRecord()) {
+            const QString grid = r.gridReference.isEmpty() ? QString()
+                                                           : QStringLiteral("%1 (%2)").arg(r.gridReference, r.gridCode);
+            row = {cell(r.date, e.dateKey),
+                   cell(r.locality, r.locality),
+                   cell(r.spatialReference, r.spatialReference),
+                   cell(grid, grid),
+                   cell(r.observers, r.observers),
+                   cell(QString::number(e.taxa), e.taxa),
+                   cell(e.fileName, e.fileName)};
+        } else {
+            // In place of the fields: what the file is, or why it is none of ours.
+            const QString date = e.kind == RecordFile::Read::Outcome::Combined ? r.date : QString();
+            row = {cell(date, e.dateKey),
+                   cell(e.note, e.note),
+                   cell(QString(), QString()),
+                   cell(QString(), QString()),
+                   cell(QString(), QString()),
+                   cell(e.kind == RecordFile::Read::Outcome::Combined ? QString::number(e.taxa) : QString(), e.taxa),
+                   cell(e.fileName, e.fileName)};
+            for (QStandardItem *item : row) {
+                item->setForeground(muted);
+                QFont font = item->font();
+                font.setItalic(true);
+                item->setFont(font);
+            }
+        }
+        row[Taxa]->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        for (QStandardItem *item : row) {
+            item->setData(int(i), EntryRole);
+            item->setEditable(false);
+        }
+        model_->appendRow(row);
+    }
+    rows_->invalidate();
+    if (rows_->rowCount() > 0)
+        m_ui->TabelleAufnahmen->setCurrentIndex(rows_->index(0, 0));
+    showCount();
+}
+
+void TRecordsWindow::showCount()
+{
+    const int all = model_->rowCount(), shown = rows_->rowCount();
+    m_ui->LabelAnzahl->setText(shown == all ? QStringLiteral("%1 Dateien").arg(all)
+                                            : QStringLiteral("%1 von %2 Dateien").arg(shown).arg(all));
+}
+
+QList<RecordFolder::Entry> TRecordsWindow::selectedEntries() const
+{
+    QModelIndexList selected = m_ui->TabelleAufnahmen->selectionModel()->selectedRows();
+    if (selected.isEmpty() && m_ui->TabelleAufnahmen->currentIndex().isValid())
+        selected = {m_ui->TabelleAufnahmen->currentIndex()};
+    std::sort(selected.begin(), selected.end(),
+              [](const QModelIndex &a, const QModelIndex &b) { return a.row() < b.row(); });
+    QList<RecordFolder::Entry> entries;
+    for (const QModelIndex &index : std::as_const(selected))
+        entries.append(entries_[index.data(EntryRole).toInt()]);
+    return entries;
+}
+
+void TRecordsWindow::open()
+{
+    const QModelIndex current = m_ui->TabelleAufnahmen->currentIndex();
+    if (!current.isValid())
+        return;
+    const RecordFolder::Entry &entry = entries_[current.data(EntryRole).toInt()];
+    if (!entry.isRecord()) {
+        messages().show(Messages::Kind::Warning,
+                        QStringLiteral("Die Datei \"%1\" kann nicht geöffnet werden: %2").arg(entry.path, entry.note));
+        return;
+    }
+    chosen_ = entry.path;
+    accept();
+}
+
+void TRecordsWindow::combine()
+{
+    const QList<RecordFolder::Entry> chosen = selectedEntries();
+    if (chosen.size() < 2) {
+        messages().show(Messages::Kind::Information,
+                        QStringLiteral("Bitte wählen Sie mindestens zwei Aufnahmen aus (Umschalt- oder "
+                                       "Strg-Taste, Strg+A für alle)."));
+        return;
+    }
+    // Each file as it is now: one changed since it was listed is read anew.
+    QList<QByteArray> files;
+    for (const RecordFolder::Entry &entry : chosen) {
+        const ReadFile file = readRegularFile(entry.path, RecordFolder::MaxRecordBytes);
+        const RecordFile::Read read = file.ok ? RecordFile::parse(file.bytes)
+                                              : RecordFile::Read{RecordFile::Read::Outcome::Foreign, file.error, {}};
+        if (read.outcome != RecordFile::Read::Outcome::Record) {
+            messages().show(
+                Messages::Kind::Warning,
+                QStringLiteral("Die Datei \"%1\" ist keine einzelne Aufnahme und wird nicht "
+                               "zusammengefasst: %2\n\rZusammenfassen wird abgebrochen")
+                    .arg(entry.path, read.outcome == RecordFile::Read::Outcome::Combined ? entry.note : read.reason));
+            return;
+        }
+        files.append(file.bytes);
+    }
+    Messages::SaveDialog dialog;
+    dialog.title = QStringLiteral("Daten speichern");
+    dialog.directory = dataDir_;
+    dialog.filterName = QStringLiteral("Komma getrennter Text");
+    dialog.filterPattern = QStringLiteral("*.csv");
+    dialog.defaultSuffix = QStringLiteral("csv");
+    dialog.fileName = RecordFolder::combinedFileName(chosen);
+    const QString path = chooseSavePath(dialog);
+    if (path.isEmpty())
+        return;
+    if (const auto failure = writeFileAtomically(path, RecordFile::combine(files)))
+        throw NembraError(QStringLiteral("Datei \"%1\" kann nicht erstellt werden. %2").arg(path, *failure));
+    messages().show(Messages::Kind::Information,
+                    QStringLiteral("%1 Aufnahmen zusammengefasst. Datei gespeichert: %2").arg(files.size()).arg(path));
+    fill();
+}
+
+void TRecordsWindow::moveToTrash()
+{
+    const QList<RecordFolder::Entry> chosen = selectedEntries();
+    if (chosen.isEmpty())
+        return;
+    QStringList names;
+    for (const RecordFolder::Entry &entry : chosen)
+        names.append(entry.fileName);
+    const QString what = chosen.size() == 1 ? QStringLiteral("Die Datei \"%1\" wird").arg(names.constFirst())
+                                            : QStringLiteral("Die %1 ausgewählten Dateien werden").arg(chosen.size());
+    const auto answer = messages().ask(QStringLiteral("%1 in den Ordner \"%2\" im Datenordner verschoben.")
+                                           .arg(what, QLatin1String(RecordFolder::TrashFolder)),
+                                       {QStringLiteral("&Verschieben"), QStringLiteral("Abbrechen"), false});
+    if (answer != Messages::Answer::Yes)
+        return;
+    QStringList failures;
+    for (const RecordFolder::Entry &entry : chosen)
+        if (const auto failure = RecordFolder::moveToTrash(dataDir_, entry.path))
+            failures.append(QStringLiteral("%1: %2").arg(entry.fileName, *failure));
+    fill();
+    if (!failures.isEmpty())
+        messages().show(Messages::Kind::Warning,
+                        QStringLiteral("Nicht verschoben:\n\r") + failures.join(QStringLiteral("\n\r")));
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QDialog>
+
+#include "RecordFolder.h"
+
+namespace Ui {
+class TRecordsWindow;
+}
+class QSortFilterProxyModel;
+class QStandardItemModel;
+
+// "Aufnahmen": every record file of the data folder, one a row, newest date
+// first. Typing in "Suchen" narrows the rows (any column); Enter, a
+// double-click or "Öffnen" takes the selected record for the form; several
+// rows can be combined into one file or moved into the trash folder.
+class TRecordsWindow : public QDialog {
+    Q_OBJECT
+public:
+    TRecordsWindow(RecordFolder::Catalog &catalog, const QString &dataDir, QWidget *parent = nullptr);
+    ~TRecordsWindow() override;
+
+    // The record file to open, once the window was accepted.
+    const QString &chosenFile() const { return chosen_; }
+
+    enum Column {
+        Date,
+        Locality,
+        SpatialReference,
+        Grid,
+        Observers,
+        Taxa,
+        FileName,
+        ColumnCount
+    };
+
+private:
+    void fill();
+    void showCount();
+    // The entries of the selected rows, in the table's order.
+    QList<RecordFolder::Entry> selectedEntries() const;
+    void open();
+    void combine();
+    void moveToTrash();
+
+    Ui::TRecordsWindow *m_ui;
+    RecordFolder::Catalog &catalog_;
+    QString dataDir_;
+    QList<RecordFolder::Entry> entries_;
+    QStandardItemModel *model_;
+    QSortFilterProxyModel *rows_;
+    QString chosen_;
+};

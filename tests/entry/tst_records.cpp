@@ -1,0 +1,395 @@
+// The season's records: the list of saved records, reopening one, saving it
+// back, combining several, the same event saved twice, the next record and
+// the trash folder, driven with real keys where the user drives them.
+#include <functional>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QTableView>
+#include <QTimer>
+
+#include "CsvExport.h"
+#include "RecordFile.h"
+#include "RecordsWindow.h"
+#include "TStringGrid.h"
+#include "WidgetTest.h"
+
+Q_DECLARE_METATYPE(ObservationRecord)
+
+using Kind = Messages::Kind;
+
+class TestRecords : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void findReopenChangeSaveBackByKeyboard();
+    void unchangedRoundTrip_data();
+    void unchangedRoundTrip();
+    void listShowsEveryFile();
+    void unsavedFormIsAskedAbout();
+    void combineThree();
+    void sameEventIsAskedAbout();
+    void nextRecordKeepsTheFieldDay();
+    void deleteMovesToTrash();
+
+private:
+    template<class T = QWidget>
+    T *control(const char *name) const
+    {
+        return controlOf<T>(*fx_.form, name);
+    }
+    QString data(const QString &name) const { return fx_.app->path() + "Data/" + name; }
+    QString writeRecord(const QString &name, const ObservationRecord &record) const
+    {
+        const CsvExport::PreparedFile prepared = CsvExport::prepareFile(record);
+        writeBytes(data(name), prepared.bytes);
+        return data(name);
+    }
+    static void writeBytes(const QString &path, const QByteArray &bytes)
+    {
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(bytes);
+    }
+    static QByteArray bytesOf(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    // Ctrl+O; whileOpen runs on the records window once it is shown.
+    void openRecords(const std::function<void(TRecordsWindow *)> &whileOpen)
+    {
+        bool seen = false;
+        QTimer::singleShot(0, this, [&] {
+            auto *window = qobject_cast<TRecordsWindow *>(QApplication::activeModalWidget());
+            if (!window)
+                return;
+            seen = true;
+            QVERIFY(showActive(*window));
+            whileOpen(window);
+            if (window->isVisible())
+                window->reject();
+        });
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_O, Qt::ControlModifier);
+        QVERIFY(seen);
+        QApplication::setActiveWindow(fx_.form.get());
+    }
+    static QStringList column(TRecordsWindow *window, int col)
+    {
+        auto *table = controlOf<QTableView>(*window, "TabelleAufnahmen");
+        QStringList out;
+        for (int row = 0; row < table->model()->rowCount(); ++row)
+            out << table->model()->index(row, col).data().toString();
+        return out;
+    }
+    void save() { QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier); }
+
+    FormFixture fx_;
+};
+
+namespace {
+
+const QStringList Observers = {"Müller, Hans", "Schäfer, Jürgen", "Böhm, Käthe"};
+
+ObservationRecord record(const QString &locality = "Wegrand", const QString &date = "01.05.2010")
+{
+    ObservationRecord r;
+    r.taxa = {{"Abies alba", "*", "", ""}, {"Quercus robur", "2", "am Weg", "5"}};
+    r.observers = {"Müller, Hans"};
+    r.date = date;
+    r.locality = locality;
+    r.spatialReference = "3512345;5412345";
+    r.systemText = "Gauß-Krüger-Streifen 3 (GKr3)";
+    r.radius = "25";
+    r.sampleTypeItem = "Florist. Kartierung|0";
+    r.gridSystemText = "MTBQQQ -Quadrantenteilung (QQQ)";
+    return r;
+}
+
+} // namespace
+
+void TestRecords::init()
+{
+    fx_.make({"Abies alba", "Quercus robur", "Carex acuta"}, Observers);
+    fx_.fixToday(QDate(2011, 3, 15));
+    QVERIFY(showActive(*fx_.form));
+    control("Edit3")->setFocus();
+}
+
+void TestRecords::cleanup()
+{
+    fx_.reset();
+}
+
+void TestRecords::findReopenChangeSaveBackByKeyboard()
+{
+    writeRecord("a.csv", record("Bachufer"));
+    const QString path = writeRecord("b.csv", record("Große Ähre am Hang", "02.05.2010"));
+    writeRecord("c.csv", record("Waldrand", "03.05.2010"));
+    const QByteArray before = bytesOf(path);
+
+    openRecords([&](TRecordsWindow *window) {
+        QCOMPARE(window->windowTitle(), QStringLiteral("Aufnahmen"));
+        QCOMPARE(focusedControl(), QStringLiteral("EditSuchen"));
+        QCOMPARE(column(window, TRecordsWindow::Date), QStringList({"03.05.2010", "02.05.2010", "01.05.2010"}));
+        QTest::keyClicks(QApplication::focusWidget(), "hang");
+        QCOMPARE(column(window, TRecordsWindow::FileName), QStringList({"b.csv"}));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QVERIFY(!window->isVisible());
+    });
+    QCOMPARE(fx_.form->reopenedFile(), path);
+    QCOMPARE(control<QLineEdit>("Edit3")->text(), QStringLiteral("Große Ähre am Hang"));
+    QCOMPARE(controlOf<TStringGrid>(*fx_.form, "ArtenStrGr1")->Cells(2, 2), QStringLiteral("am Weg"));
+
+    control("Memo1")->setFocus();
+    QTest::keyClicks(QApplication::focusWidget(), "sonnig");
+    fx_.msgs->savePath = path;
+    fx_.msgs->shown.clear();
+    save();
+    QCOMPARE(fx_.msgs->saveDialogs.constLast().fileName, QStringLiteral("b"));
+    QCOMPARE(fx_.msgs->saveDialogs.constLast().directory, fx_.app->path() + "Data");
+    QVERIFY2(fx_.msgs->texts().join('|').contains("existiert bereits"), qPrintable(fx_.msgs->texts().join('|')));
+    QCOMPARE(fx_.msgs->shown.constLast().text, "Datei gespeichert: " + path);
+    QByteArray expected = before;
+    expected.replace("\",\"\",\"\"\r\n", "\",\"sonnig\",\"\"\r\n");
+    QCOMPARE(bytesOf(path), expected);
+    QCOMPARE(QDir(fx_.app->path() + "Data").entryList(QDir::Files).size(), 3);
+}
+
+void TestRecords::unchangedRoundTrip_data()
+{
+    QTest::addColumn<ObservationRecord>("saved");
+    QTest::newRow("plain") << record();
+    {
+        ObservationRecord r = record("Straße \"Am Bach\" – Süd");
+        r.taxa[1].comment = "\"viel\" am Hang";
+        r.taxa[0].count = "ca. 20 €";
+        r.description = "Ein \"alter\" Weg\r\nmit  Blanks";
+        QTest::newRow("quotes and Windows-1252 characters") << r;
+    }
+    {
+        ObservationRecord r = record();
+        r.observers = {"Müller, Hans", "Böhm, Käthe"};
+        QTest::newRow("several observers") << r;
+        r.observers = {"Neu, Nina", "Müller, Hans", "Zuletzt, Zora"};
+        QTest::newRow("observers not in the list") << r;
+    }
+    const struct {
+        const char *system, *reference;
+    } systems[] = {
+        {"Breite/Länge - WGS84 (LTLN)", "49,45187N;6,66072E"}, {"Gauß-Krüger-Streifen 2 (GKr2)", "2512345;5412345"},
+        {"Gauß-Krüger-Streifen 4 (GKr4)", "4512345;5412345"},  {"Gauß-Krüger-Streifen 5 (GKr5)", "5512345;5412345"},
+        {"MTBQQQ -Quadrantenteilung (QQQ)", "5408/132"},       {"MTBQYX - Minutenfelder (QYX)", "5408/235"}};
+    for (const auto &s : systems) {
+        ObservationRecord r = record();
+        r.systemText = QString::fromUtf8(s.system);
+        r.spatialReference = QString::fromUtf8(s.reference);
+        QTest::addRow("%s", s.system) << r;
+    }
+    {
+        ObservationRecord r = record();
+        r.systemText = "MTBQQQ -Quadrantenteilung (QQQ)";
+        r.spatialReference = "5408/132";
+        r.gridReference = "5408/132";
+        QTest::newRow("grid reference QQQ") << r;
+        r.systemText = "MTBQYX - Minutenfelder (QYX)";
+        r.spatialReference = "5408/235";
+        r.gridReference = "5408/235";
+        r.gridSystemText = "MTBQYX - Minutenfelder (QYX)";
+        QTest::newRow("grid reference QYX") << r;
+    }
+    {
+        ObservationRecord r = record("Wegrand", "04.2010-05.2010");
+        r.radius.clear();
+        r.sampleTypeItem.clear();
+        r.altitude = "300-450";
+        QTest::newRow("period, no radius, no sample type") << r;
+    }
+}
+
+void TestRecords::unchangedRoundTrip()
+{
+    QFETCH(ObservationRecord, saved);
+    // Where the settings allow a record without its radius.
+    if (saved.radius.isEmpty())
+        fx_.app->writeIni("[Settings]\r\nUSR=FALSE\r\n");
+    const QString path = writeRecord("r.csv", saved);
+    const QByteArray before = bytesOf(path);
+    QVERIFY(!before.isEmpty());
+    QVERIFY(fx_.form->openRecord(path));
+    QVERIFY(!fx_.form->recordUnsaved());
+    fx_.msgs->savePath = path;
+    fx_.msgs->shown.clear();
+    save();
+    QCOMPARE(fx_.msgs->shown.constLast().text, "Datei gespeichert: " + path);
+    QCOMPARE(bytesOf(path), before);
+}
+
+void TestRecords::listShowsEveryFile()
+{
+    writeRecord("a.csv", record());
+    writeBytes(data("fremd.csv"), "Name;Wert\r\n");
+    writeBytes(data("zusammen.csv"),
+               RecordFile::combine({CsvExport::prepareFile(record("Bach", "03.05.2010")).bytes,
+                                    CsvExport::prepareFile(record("Bach", "02.05.2010")).bytes}));
+    openRecords([&](TRecordsWindow *window) {
+        QCOMPARE(column(window, TRecordsWindow::FileName), QStringList({"zusammen.csv", "a.csv", "fremd.csv"}));
+        QCOMPARE(column(window, TRecordsWindow::Locality),
+                 QStringList({"Zusammenfassung von 2 Aufnahmen", "Wegrand",
+                              "Die erste Zeile ist nicht die Kopfzeile einer Aufnahme."}));
+        QCOMPARE(column(window, TRecordsWindow::Taxa), QStringList({"4", "2", ""}));
+        // A click on a header sorts by that column.
+        auto *table = controlOf<QTableView>(*window, "TabelleAufnahmen");
+        table->sortByColumn(TRecordsWindow::FileName, Qt::AscendingOrder);
+        QCOMPARE(column(window, TRecordsWindow::FileName), QStringList({"a.csv", "fremd.csv", "zusammen.csv"}));
+        // A foreign file says why it cannot be opened, and the window stays.
+        table->setCurrentIndex(table->model()->index(1, 0));
+        QTest::keyClick(table, Qt::Key_Return);
+        QVERIFY(window->isVisible());
+        QVERIFY(fx_.msgs->shown.constLast().text.contains("kann nicht geöffnet werden"));
+    });
+    QVERIFY(fx_.form->reopenedFile().isEmpty());
+}
+
+void TestRecords::unsavedFormIsAskedAbout()
+{
+    const QString path = writeRecord("a.csv", record());
+    control<QLineEdit>("Edit3")->setText("Getippt");
+    fx_.msgs->answers = {Messages::Answer::Cancel};
+    QVERIFY(!fx_.form->openRecord(path));
+    QCOMPARE(fx_.msgs->shown.constLast().buttons.no, QStringLiteral("Abbrechen"));
+    QVERIFY(!fx_.msgs->shown.constLast().buttons.yesIsDefault);
+    QCOMPARE(control<QLineEdit>("Edit3")->text(), QStringLiteral("Getippt"));
+    QVERIFY(fx_.form->openRecord(path));
+    QCOMPARE(control<QLineEdit>("Edit3")->text(), QStringLiteral("Wegrand"));
+}
+
+void TestRecords::combineThree()
+{
+    const QList<ObservationRecord> records = {record("A", "01.05.2010"), record("B", "03.06.2010"),
+                                              record("C", "02.05.2010")};
+    for (int i = 0; i < records.size(); ++i)
+        writeRecord(QStringLiteral("%1.csv").arg(i), records[i]);
+    const QString target = data("Zusammenfassung_01_05_2010_bis_03_06_2010.csv");
+    fx_.msgs->savePath = target;
+    openRecords([&](TRecordsWindow *window) {
+        auto *table = controlOf<QTableView>(*window, "TabelleAufnahmen");
+        table->setFocus();
+        QTest::keyClick(table, Qt::Key_A, Qt::ControlModifier);
+        // A mnemonic presses its button after the button's press animation.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::AltModifier);
+        QTRY_VERIFY2(!fx_.msgs->saveDialogs.isEmpty(), qPrintable(fx_.msgs->texts().join('|')));
+        QCOMPARE(fx_.msgs->saveDialogs.constLast().title, QStringLiteral("Daten speichern"));
+        QCOMPARE(fx_.msgs->saveDialogs.constLast().fileName,
+                 QStringLiteral("Zusammenfassung_01_05_2010_bis_03_06_2010"));
+        // Listed as what it is, never as a record of its own.
+        const QStringList localities = column(window, TRecordsWindow::Locality);
+        QCOMPARE(localities.size(), 4);
+        QVERIFY(localities.contains(QStringLiteral("Zusammenfassung von 3 Aufnahmen")));
+    });
+    const QByteArray combined = bytesOf(target);
+    QCOMPARE(combined.count("\"Sippe\",\"Status\""), 1);
+    QCOMPARE(combined.count("\r\n"), 1 + 3 * 2);
+    // In the table's order: newest date first.
+    const RecordFile::Read read = RecordFile::parse(combined);
+    QCOMPARE(read.outcome, RecordFile::Read::Outcome::Combined);
+    QStringList localities;
+    for (const RecordFile::SavedRecord &r : read.records)
+        localities << r.locality;
+    QCOMPARE(localities, QStringList({"B", "C", "A"}));
+}
+
+void TestRecords::sameEventIsAskedAbout()
+{
+    const QString first = writeRecord("erste.csv", record());
+    QVERIFY(fx_.form->openRecord(first));
+    fx_.form->MenuItemNewRecordClick(nullptr);
+    // The same date, locality and spatial reference once more.
+    control<QLineEdit>("Edit3")->setText("Wegrand");
+    control<QLineEdit>("Edit5")->setText("3512345;5412345");
+    control<QLineEdit>("Edit2")->setText("25");
+    control("Edit1")->setFocus();
+    QTest::keyClicks(control("Edit1"), "car acu");
+    QTest::keyClick(control("Edit1"), Qt::Key_Return);
+    fx_.msgs->savePath = data("zweite.csv");
+    fx_.msgs->answers = {Messages::Answer::Cancel};
+    save();
+    const QStringList texts = fx_.msgs->texts();
+    QVERIFY2(texts.join('|').contains("erste.csv"), qPrintable(texts.join('|')));
+    QCOMPARE(texts.constLast(), QStringLiteral("Speichern abgebrochen"));
+    QVERIFY(!QFile::exists(data("zweite.csv")));
+
+    // Saved after "Ja"; a second Ctrl+S with nothing changed asks again.
+    fx_.msgs->answers.clear();
+    save();
+    QVERIFY(QFile::exists(data("zweite.csv")));
+    fx_.msgs->savePath = data("dritte.csv");
+    fx_.msgs->answers = {Messages::Answer::Cancel};
+    fx_.msgs->shown.clear();
+    save();
+    QVERIFY(fx_.msgs->texts().join('|').contains("zweite.csv") || fx_.msgs->texts().join('|').contains("erste.csv"));
+    QVERIFY(!QFile::exists(data("dritte.csv")));
+}
+
+void TestRecords::nextRecordKeepsTheFieldDay()
+{
+    ObservationRecord r = record();
+    r.observers = {"Schäfer, Jürgen", "Nicht, Gelistet"};
+    r.gridReference = "5408/132";
+    r.description = "Hang";
+    r.altitude = "300";
+    QVERIFY(fx_.form->openRecord(writeRecord("a.csv", r)));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_N, Qt::ControlModifier);
+    const ObservationRecord next = fx_.form->currentRecord();
+    QCOMPARE(next.observers, r.observers);
+    QCOMPARE(next.systemText, r.systemText);
+    QCOMPARE(next.gridSystemText, r.gridSystemText);
+    QCOMPARE(next.sampleTypeItem, r.sampleTypeItem);
+    QCOMPARE(next.date, r.date);
+    for (const QString &emptied :
+         {next.locality, next.spatialReference, next.radius, next.gridReference, next.description, next.altitude})
+        QCOMPARE(emptied, QString());
+    QVERIFY(next.taxa.isEmpty());
+    QVERIFY(fx_.form->reopenedFile().isEmpty());
+    QCOMPARE(focusedControl(), QStringLiteral("Edit3"));
+    // The observer the list lacks is shown marked.
+    auto *observers = control<QListWidget>("CheckListBox1");
+    QCOMPARE(observers->item(2)->text(), QStringLiteral("Nicht, Gelistet (nicht in der Liste)"));
+
+    // With something typed, it asks first; "Abbrechen" keeps the form.
+    control<QLineEdit>("Edit3")->setText("Neu");
+    fx_.msgs->answers = {Messages::Answer::Cancel};
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_N, Qt::ControlModifier);
+    QCOMPARE(control<QLineEdit>("Edit3")->text(), QStringLiteral("Neu"));
+}
+
+void TestRecords::deleteMovesToTrash()
+{
+    const QString keep = writeRecord("bleibt.csv", record("A", "01.05.2010"));
+    const QString gone = writeRecord("weg.csv", record("B", "02.05.2010"));
+    const QByteArray bytes = bytesOf(gone);
+    openRecords([&](TRecordsWindow *window) {
+        auto *table = controlOf<QTableView>(*window, "TabelleAufnahmen");
+        table->setFocus();
+        table->selectRow(0);
+        fx_.msgs->answers = {Messages::Answer::Cancel};
+        QTest::keyClick(table, Qt::Key_Delete);
+        QVERIFY(QFile::exists(gone));
+        table->selectRow(0);
+        QTest::keyClick(table, Qt::Key_Delete);
+        QCOMPARE(fx_.msgs->shown.constLast().buttons.yes, QStringLiteral("&Verschieben"));
+        QCOMPARE(column(window, TRecordsWindow::FileName), QStringList({"bleibt.csv"}));
+    });
+    QVERIFY(QFile::exists(keep));
+    QVERIFY(!QFile::exists(gone));
+    QCOMPARE(bytesOf(data("Papierkorb/weg.csv")), bytes);
+}
+
+NEMBRA_WIDGET_TEST_MAIN(TestRecords)
+#include "tst_records.moc"
