@@ -53,8 +53,8 @@ Entry readEntry(const QString &path)
 
 QList<Entry> Catalog::scan(const QString &folder)
 {
-    const QFileInfoList files =
-        QDir(folder).entryInfoList({QStringLiteral("*.csv")}, QDir::Files | QDir::System, QDir::Name);
+    const QFileInfoList files = QDir(folder).entryInfoList({QStringLiteral("*.csv")}, QDir::Files | QDir::System,
+                                                           QDir::Name);
     QList<Entry> entries;
     entries.reserve(files.size());
     QHash<QString, Entry> kept;

@@ -48,8 +48,7 @@ public:
 
     // A record file of folder (other than `except`) of the same date,
     // locality and spatial reference as `record`.
-    std::optional<Entry> sameEvent(const QString &folder, const RecordFile::SavedRecord &record,
-                                   const QString &except);
+    std::optional<Entry> sameEvent(const QString &folder, const RecordFile::SavedRecord &record, const QString &except);
 
 private:
     QHash<QString, Entry> cache_;

@@ -66,18 +66,21 @@ void TestRecordFile::writtenFilesReadBack_data()
     QTest::addColumn<QString>("systemCode");
     QTest::addColumn<QString>("gridCode");
 
-    QTest::newRow("plain") << base() << "GKr3" << "";
+    QTest::newRow("plain") << base() << "GKr3"
+                           << "";
     {
         ObservationRecord r = base();
         r.taxa[0].comment = "\"grün\" am Hang";
         r.description = "Ein \"alter\" Weg\r\nmit  zwei  Blanks";
         r.locality = "Straße nach Köln – Süd €";
-        QTest::newRow("quotes and Windows-1252 characters") << r << "GKr3" << "";
+        QTest::newRow("quotes and Windows-1252 characters") << r << "GKr3"
+                                                            << "";
     }
     {
         ObservationRecord r = base();
         r.observers = {"Ärmel, Anna", "Müller; Hans", "Zwerg"};
-        QTest::newRow("several observers") << r << "GKr3" << "";
+        QTest::newRow("several observers") << r << "GKr3"
+                                           << "";
     }
     const struct {
         const char *system, *code, *reference;
@@ -97,17 +100,20 @@ void TestRecordFile::writtenFilesReadBack_data()
         ObservationRecord r = base();
         r.gridReference = "5706/143";
         r.gridSystemText = "MTBQQQ - 64tel (QQQ)";
-        QTest::newRow("grid reference QQQ") << r << "GKr3" << "QQQ";
+        QTest::newRow("grid reference QQQ") << r << "GKr3"
+                                            << "QQQ";
         r.gridReference = "5706/1-34";
         r.gridSystemText = "MTBQYX - Minutenfelder (QYX)";
-        QTest::newRow("grid reference QYX") << r << "GKr3" << "QYX";
+        QTest::newRow("grid reference QYX") << r << "GKr3"
+                                            << "QYX";
     }
     {
         ObservationRecord r = base();
         r.radius.clear();
         r.sampleTypeItem.clear();
         r.altitude = "300-450";
-        QTest::newRow("empty radius and sample type") << r << "GKr3" << "";
+        QTest::newRow("empty radius and sample type") << r << "GKr3"
+                                                      << "";
     }
 }
 
@@ -147,7 +153,8 @@ void TestRecordFile::foreignFilesSayWhy_data()
     QTest::newRow("header only") << good.first(headerEnd) << "Die Datei enthält keine Sippe.";
     QTest::newRow("LF line ends") << QByteArray(good).replace("\r\n", "\n") << "Zeile 1 endet nicht mit CR LF.";
     QTest::newRow("last line cut") << good.chopped(2) << "Die letzte Zeile endet nicht mit CR LF.";
-    QTest::newRow("UTF-8 mark") << "\xEF\xBB\xBF" + good << "Die Datei ist als UTF-8 gespeichert, nicht als Windows-1252.";
+    QTest::newRow("UTF-8 mark") << "\xEF\xBB\xBF" + good
+                                << "Die Datei ist als UTF-8 gespeichert, nicht als Windows-1252.";
     QTest::newRow("a field short") << QByteArray(good).replace("\"GKr3\",\"10\"", "\"GKr3\"")
                                    << "Zeile 2 hat nicht 14 Felder in Anführungszeichen.";
     QTest::newRow("quote inside") << QByteArray(good).replace("Wegrand\",\"2512", "Weg\"rand\",\"2512")
@@ -163,7 +170,7 @@ void TestRecordFile::foreignFilesSayWhy_data()
     QTest::newRow("two blanks in the description")
         << QByteArray(withDescription).replace("am Weg", "am  Weg") << "Zeile 2 weicht vom Format des Programms ab.";
     QTest::newRow("grid without code") << QByteArray(good).replace("\"Florist. Kartierung\",\"\"",
-                                                                    "\"Florist. Kartierung\",\"5706/143\"")
+                                                                   "\"Florist. Kartierung\",\"5706/143\"")
                                        << "Zeile 2 weicht vom Format des Programms ab.";
 }
 
@@ -198,12 +205,18 @@ void TestRecordFile::dateKeys_data()
 {
     QTest::addColumn<QString>("date");
     QTest::addColumn<QString>("key");
-    QTest::newRow("day") << "01.05.2010" << "2010-05-01";
-    QTest::newRow("short day") << "1.5.2010" << "2010-05-01";
-    QTest::newRow("month") << "05.2010" << "2010-05-00";
-    QTest::newRow("year") << "2010" << "2010-00-00";
-    QTest::newRow("period") << "28.04.2010-03.05.2010" << "2010-04-28";
-    QTest::newRow("nothing") << "" << "";
+    QTest::newRow("day") << "01.05.2010"
+                         << "2010-05-01";
+    QTest::newRow("short day") << "1.5.2010"
+                               << "2010-05-01";
+    QTest::newRow("month") << "05.2010"
+                           << "2010-05-00";
+    QTest::newRow("year") << "2010"
+                          << "2010-00-00";
+    QTest::newRow("period") << "28.04.2010-03.05.2010"
+                            << "2010-04-28";
+    QTest::newRow("nothing") << ""
+                             << "";
 }
 
 void TestRecordFile::dateKeys()
