@@ -1,0 +1,99 @@
+// The records window with 1,000 record files of 20 taxa each: the folder read
+// the first time, read again with every file unchanged (kept from the first
+// read), and the window made and shown with its table filled.
+// Run on the offscreen platform: QT_QPA_PLATFORM=offscreen build/bin/bench_records
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "CsvExport.h"
+#include "RecordFolder.h"
+#include "RecordsWindow.h"
+
+namespace {
+
+constexpr int Files = 1000;
+constexpr int TaxaPerFile = 20;
+
+// One folder for the whole run, filled once.
+const QString &recordFolder()
+{
+    static QTemporaryDir dir;
+    static const QString folder = [] {
+        for (int f = 0; f < Files; ++f) {
+            ObservationRecord r;
+            for (int t = 0; t < TaxaPerFile; ++t)
+                r.taxa.append({QStringLiteral("Achillea millefolium ssp. v%1").arg(t), QStringLiteral("*"),
+                               QStringLiteral("am Wegrand"), QString::number(t)});
+            r.observers = {QStringLiteral("Müller, Hans"), QStringLiteral("Schäfer, Jürgen")};
+            r.date =
+                QStringLiteral("%1.%2.2026").arg(1 + f % 28, 2, 10, QChar(u'0')).arg(1 + f % 12, 2, 10, QChar(u'0'));
+            r.locality = QStringLiteral("Fundort Nummer %1 am Bach").arg(f);
+            r.spatialReference = QStringLiteral("3512%1;5412345").arg(f, 3, 10, QChar(u'0'));
+            r.systemText = QStringLiteral("Gauß-Krüger-Streifen 3 (GKr3)");
+            r.radius = QStringLiteral("25");
+            r.sampleTypeItem = QStringLiteral("Florist. Kartierung|0");
+            r.gridReference = QStringLiteral("5408/132");
+            r.gridSystemText = QStringLiteral("MTBQQQ -Quadrantenteilung (QQQ)");
+            r.description = QStringLiteral("Sonniger Hang über dem Bach, Weg und Wiese");
+            QFile file(dir.filePath(QStringLiteral("record_%1.csv").arg(f, 4, 10, QChar(u'0'))));
+            file.open(QIODevice::WriteOnly);
+            file.write(CsvExport::prepareFile(r).bytes);
+        }
+        return dir.path();
+    }();
+    return folder;
+}
+
+void listFirstTime(benchmark::State &state)
+{
+    const QString &folder = recordFolder();
+    for (auto _ : state) {
+        RecordFolder::Catalog catalog;
+        benchmark::DoNotOptimize(catalog.scan(folder).size());
+    }
+}
+BENCHMARK(listFirstTime)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void listAgainUnchanged(benchmark::State &state)
+{
+    const QString &folder = recordFolder();
+    RecordFolder::Catalog catalog;
+    catalog.scan(folder);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(catalog.scan(folder).size());
+}
+BENCHMARK(listAgainUnchanged)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// Ctrl+O to the shown window, the first time in a run and a later time.
+void windowShown(benchmark::State &state)
+{
+    const QString &folder = recordFolder();
+    RecordFolder::Catalog catalog;
+    if (state.range(0))
+        catalog.scan(folder);
+    for (auto _ : state) {
+        if (!state.range(0)) {
+            state.PauseTiming();
+            catalog = RecordFolder::Catalog();
+            state.ResumeTiming();
+        }
+        TRecordsWindow window(catalog, folder);
+        window.show();
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(windowShown)->Arg(0)->Arg(1)->ArgName("kept")->Unit(benchmark::kMillisecond)->Iterations(5);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
