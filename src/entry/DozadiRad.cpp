@@ -1425,6 +1425,15 @@ bool TForm1::mayReplaceRecord(const QString &question, const QString &goAhead)
         == Messages::Answer::Yes;
 }
 
+void TForm1::startFrom(const ObservationRecord &record)
+{
+    savedRecord_ = record;
+    // What the form now holds is in its file or is what the day shares: a
+    // draft only once something changes.
+    draft_->setEmpty(captureDraft());
+    draft_->write();
+}
+
 void TForm1::MenuItemRecordsClick(QObject *)
 {
     TRecordsWindow window(catalog_, dataDir(), this);
@@ -1491,7 +1500,7 @@ bool TForm1::openRecord(const QString &path)
     restoreDraft(record);
     gridFromPick_.clear();
     reopenedFile_ = QFileInfo(path).absoluteFilePath();
-    savedRecord_ = currentRecord();
+    startFrom(currentRecord());
     m_ui->Edit3->setFocus(Qt::OtherFocusReason);
     return true;
 }
@@ -1511,7 +1520,7 @@ void TForm1::MenuItemNewRecordClick(QObject *)
     restoreDraft(next);
     gridFromPick_.clear();
     reopenedFile_.clear();
-    savedRecord_ = currentRecord();
+    startFrom(currentRecord());
     m_ui->Edit3->setFocus(Qt::OtherFocusReason);
 }
 

@@ -228,6 +228,8 @@ private:
     void showTaxonCount();
     // True when the form holds nothing unsaved or the user lets it go.
     bool mayReplaceRecord(const QString &question, const QString &goAhead);
+    // The form holds a record just opened or emptied: nothing to save yet.
+    void startFrom(const ObservationRecord &record);
     // The observer an item of the check list stands for.
     static QString observerName(const QListWidgetItem *item);
     // Ticks exactly these observers; a name the list lacks is added, marked,

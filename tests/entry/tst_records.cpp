@@ -268,6 +268,13 @@ void TestRecords::unsavedFormIsAskedAbout()
     QCOMPARE(control<QLineEdit>("Edit3")->text(), QStringLiteral("Getippt"));
     QVERIFY(fx_.form->openRecord(path));
     QCOMPARE(control<QLineEdit>("Edit3")->text(), QStringLiteral("Wegrand"));
+    // The reopened record is in its file: no draft until it changes.
+    fx_.form->writeDraft();
+    QVERIFY(!QFile::exists(fx_.form->draftPath()));
+    control<QLineEdit>("Edit3")->setText("Wegrand, geändert");
+    fx_.form->writeDraft();
+    QVERIFY(QFile::exists(fx_.form->draftPath()));
+    QVERIFY(fx_.form->recordUnsaved());
 }
 
 void TestRecords::combineThree()
