@@ -147,7 +147,8 @@ void TestRecords::findReopenChangeSaveBackByKeyboard()
     QCOMPARE(control<QLineEdit>("Edit3")->text(), QStringLiteral("Große Ähre am Hang"));
     QCOMPARE(controlOf<TStringGrid>(*fx_.form, "ArtenStrGr1")->Cells(2, 2), QStringLiteral("am Weg"));
 
-    control("Memo1")->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_B, Qt::AltModifier); // "Beschreibung"
+    QCOMPARE(focusedControl(), QStringLiteral("Memo1"));
     QTest::keyClicks(QApplication::focusWidget(), "sonnig");
     fx_.msgs->savePath = path;
     fx_.msgs->shown.clear();
