@@ -378,7 +378,7 @@ void TForm1::FormCreate()
 
     if (!loadList(QStringLiteral("TaxList.txt"), QStringLiteral("Artendatei"), TaxList_))
         requestTerminate();
-    taxonIndex_ = TaxonIndex(TaxList_);
+    taxonIndex_.start(TaxList_);
     usedTaxa_ = TaxonUse::read(paths_.settingsDir);
     if (loadList(QStringLiteral("QuarnelList.txt"), QStringLiteral("Datei mit Liste der Beobachter"), QuarnelList_)) {
         for (const QString &observer : std::as_const(QuarnelList_)) {
@@ -934,7 +934,7 @@ void TForm1::Edit1KeyPress(QObject *, QChar &Key)
         if (Key == KeyCode::Escape)
             m_ui->Edit1->clear();
         // A typo finds nothing: the nearest names to choose from instead.
-        const QStringList near = Key == KeyCode::Enter ? taxonIndex_.findNear(input.name) : QStringList();
+        const QStringList near = Key == KeyCode::Enter ? taxonIndex_.get().findNear(input.name) : QStringList();
         if (near.isEmpty() || !chooseTaxon(near, QStringLiteral("Sippe auswählen – ähnliche Namen"), chosen))
             return;
     }
@@ -1045,7 +1045,7 @@ void TForm1::refreshTypingList()
         typingList_->hide();
         return;
     }
-    const TaxonIndex::FirstMatches matches = taxonIndex_.findFirst(name, TypingListEntries, usedTaxa_);
+    const TaxonIndex::FirstMatches matches = taxonIndex_.get().findFirst(name, TypingListEntries, usedTaxa_);
     if (matches.total == 0) {
         typingList_->hide();
         return;
@@ -1123,7 +1123,7 @@ bool TForm1::addTaxon(const QString &taxon, const TaxonInput &input)
 
 QStringList TForm1::FindTaxa(const QString &sTaxkurz) const
 {
-    return taxonIndex_.find(sTaxkurz);
+    return taxonIndex_.get().find(sTaxkurz);
 }
 
 void TForm1::DeleteGridRow(int Row, TStringGrid *Grid)

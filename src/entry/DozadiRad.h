@@ -242,7 +242,7 @@ private:
     AppPaths paths_;
     QStringList TaxList_;
     QStringList QuarnelList_;
-    TaxonIndex taxonIndex_;
+    PendingTaxonIndex taxonIndex_;
     int RefID_ = 0;
     bool terminateRequested_ = false;
     TFormAbout *aboutBox_ = nullptr;

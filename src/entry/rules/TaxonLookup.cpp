@@ -344,3 +344,15 @@ QStringList TaxonIndex::findNear(const QString &sTaxkurz, int limit) const
         result.append(entries_[found[i].index]);
     return result;
 }
+
+void PendingTaxonIndex::start(const QStringList &entries)
+{
+    // The thread reads its own copy of the list, shared and never changed.
+    made_ = std::async(std::launch::async, [entries] { return TaxonIndex(entries); }).share();
+}
+
+const TaxonIndex &PendingTaxonIndex::get() const
+{
+    static const TaxonIndex none;
+    return made_.valid() ? made_.get() : none;
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <future>
+
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -83,4 +85,16 @@ private:
     QStringList entries_;
     QString copies_;
     QList<Words> words_;
+};
+
+// A TaxonIndex made on a thread of its own, so that the window shows while a
+// large list is still being prepared; the first lookup waits until it is made.
+class PendingTaxonIndex {
+public:
+    void start(const QStringList &entries);
+    // The index of the entries given to start(), an empty one before.
+    const TaxonIndex &get() const;
+
+private:
+    std::shared_future<TaxonIndex> made_;
 };

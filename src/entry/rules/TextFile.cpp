@@ -180,13 +180,16 @@ ListFile readListFile(const QString &path)
         return list;
     }
     list.outcome = ListFile::Outcome::Read;
-    const DecodedText decoded = decodeText(file.bytes);
+    DecodedText decoded = decodeText(file.bytes);
+    // "Abies\0alba" is "Abies alba", never "Abiesalba": one pass over the
+    // whole text before it is split, line ends kept.
+    QChar *c = decoded.text.data();
+    for (const QChar *end = c + decoded.text.size(); c != end; ++c) {
+        const char16_t u = c->unicode();
+        if ((u < 0x20 && u != u'\r' && u != u'\n') || u == 0x7F)
+            *c = u' ';
+    }
     list.entries = splitLines(decoded.text);
-    // "Abies\0alba" is "Abies alba", never "Abiesalba".
-    for (QString &entry : list.entries)
-        for (QChar &c : entry)
-            if (c.unicode() < 0x20 || c.unicode() == 0x7F)
-                c = u' ';
     if (decoded.notUtf8Line)
         list.warning = QStringLiteral("Die Datei \"%1\" enthält UTF-8-Zeichen, aber Zeile %2 ist kein UTF-8.\n\r"
                                       "Die Datei wurde deshalb als Windows-1252 gelesen; bitte prüfen Sie die "
