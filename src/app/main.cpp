@@ -97,6 +97,10 @@ int main(int argc, char *argv[])
         // The browser engine takes a while to start; it starts once the form
         // is up and idle, so the first map opens without that wait.
         QTimer::singleShot(WarmUpDelayMs, &picker, [&picker] { guarded([&picker] { picker.warmUp(); }); });
+        // For the start benchmark: the program ends once the form's first
+        // frame is out, so a process's run time is its start.
+        if (!qEnvironmentVariableIsEmpty("NEMBRA_QUIT_WHEN_SHOWN"))
+            QTimer::singleShot(0, &app, &QCoreApplication::quit);
     }
     const int exitCode = app.exec();
     PingFinalise();

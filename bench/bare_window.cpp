@@ -1,0 +1,15 @@
+// What any Qt program pays to show a window: an empty main window, shown,
+// and the program ends with its first frame, as the program does under
+// NEMBRA_QUIT_WHEN_SHOWN.
+#include <QApplication>
+#include <QMainWindow>
+#include <QTimer>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QMainWindow window;
+    window.show();
+    QTimer::singleShot(0, &app, &QCoreApplication::quit);
+    return app.exec();
+}
