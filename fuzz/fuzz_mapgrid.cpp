@@ -1,5 +1,7 @@
 // The map grid's arithmetic: the cell of a point contains it, and its
-// corners, carried back to WGS84, name the same cell for a point inside.
+// corners, carried back to WGS84, name the same cell for a point inside,
+// and the cells of a small view around it include its own.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -33,6 +35,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             middle.lng += corner.lng / 4;
         }
         FUZZ_ASSERT(MapGrid::cellOf(middle, notation) == cell);
+        // A small view around the point: its finest cells include the point's.
+        const MapGrid::Bounds view{point.lat - 0.01, point.lng - 0.01, point.lat + 0.01, point.lng + 0.01};
+        const int finest = MapGrid::finestLevel(notation);
+        if (const auto cells = MapGrid::cellsIn(view, finest, notation, 400)) {
+            FUZZ_ASSERT(cells->size() <= 400);
+            FUZZ_ASSERT(std::any_of(cells->begin(), cells->end(),
+                                    [&](const MapGrid::GridCell &c) { return c.reference == *cell; }));
+        }
         const auto outside = MapGrid::metresOutside(point, *cell, notation);
         FUZZ_ASSERT(outside && *outside == 0);
         // A text the parser takes is a cell the grid knows.

@@ -264,6 +264,103 @@ std::optional<std::array<LatLng, 4>> cellCorners(const QString &reference, Notat
     return corners;
 }
 
+int finestLevel(Notation notation)
+{
+    return notation == Notation::QQQ ? 3 : 2;
+}
+
+int levelForZoom(int zoom, Notation notation)
+{
+    // A sheet is 6' (about 11 km) high; at 50° N a pixel of zoom z covers
+    // about 100 km / 2^z. Each finer level halves the height (minute fields
+    // are a third of a quadrant, close enough to a 16th).
+    const double sheetPixels = 11100.0 / (100600.0 / std::pow(2.0, zoom));
+    int level = -1;
+    for (double height = sheetPixels; height >= 40 && level < finestLevel(notation); height /= 2)
+        ++level;
+    return level;
+}
+
+std::optional<QList<GridCell>> cellsIn(const Bounds &wgs84Box, int level, Notation notation, int maxCells)
+{
+    if (level < 0 || level > finestLevel(notation) || !(wgs84Box.south <= wgs84Box.north)
+        || !(wgs84Box.west <= wgs84Box.east))
+        return std::nullopt;
+    // The box in DHDN: the corners' extremes, the datums differ by far less
+    // than a cell.
+    Bounds box{90, 180, -90, -180};
+    for (const LatLng &corner : {LatLng{wgs84Box.south, wgs84Box.west}, LatLng{wgs84Box.south, wgs84Box.east},
+                                 LatLng{wgs84Box.north, wgs84Box.east}, LatLng{wgs84Box.north, wgs84Box.west}}) {
+        const auto d = toDhdn(corner);
+        if (!d)
+            return std::nullopt;
+        box = {std::min(box.south, d->lat), std::min(box.west, d->lng), std::max(box.north, d->lat),
+               std::max(box.east, d->lng)};
+    }
+    const auto meets = [&box](const Bounds &b) {
+        return b.south < box.north && b.north > box.south && b.west < box.east && b.east > box.west;
+    };
+    const int firstRow = std::max(1, BaseRow - int(std::floor((box.north - BaseSouth) / SheetHeight)));
+    const int lastRow = std::min(99, BaseRow - int(std::floor((box.south - BaseSouth) / SheetHeight)));
+    const int firstColumn = std::max(1, BaseColumn + int(std::floor((box.west - BaseWest) / SheetWidth)));
+    const int lastColumn = std::min(99, BaseColumn + int(std::floor((box.east - BaseWest) / SheetWidth)));
+    if (firstRow > lastRow || firstColumn > lastColumn)
+        return QList<GridCell>();
+    if (qint64(lastRow - firstRow + 1) * (lastColumn - firstColumn + 1) > maxCells)
+        return std::nullopt;
+
+    struct Found {
+        QString reference;
+        Bounds bounds;
+    };
+    QList<Found> found;
+    for (int row = firstRow; row <= lastRow; ++row)
+        for (int column = firstColumn; column <= lastColumn; ++column) {
+            const Cell sheet{row, column};
+            found.append({sheetText(sheet), sheetBounds(sheet)});
+        }
+    // Each level splits the cells of the one above that meet the box.
+    for (int l = 1; l <= level; ++l) {
+        QList<Found> finer;
+        for (const Found &cell : std::as_const(found)) {
+            const bool minuteFields = notation == Notation::QYX && l == 2;
+            const QString prefix = cell.reference + (l == 1 ? QStringLiteral("/") : QString());
+            if (minuteFields) {
+                for (int r = 1; r <= 3; ++r)
+                    for (int c = 1; c <= 5; ++c) {
+                        const Bounds b = minuteField(cell.bounds, r, c);
+                        if (meets(b))
+                            finer.append({prefix + QString::number(r) + QString::number(c), b});
+                    }
+            } else {
+                for (int q = 1; q <= 4; ++q) {
+                    const Bounds b = quarter(cell.bounds, q);
+                    if (meets(b))
+                        finer.append({prefix + QString::number(q), b});
+                }
+            }
+            if (finer.size() > maxCells)
+                return std::nullopt;
+        }
+        found = std::move(finer);
+    }
+    QList<GridCell> cells;
+    cells.reserve(found.size());
+    for (const Found &cell : std::as_const(found)) {
+        GridCell g{cell.reference, {}};
+        const Bounds &b = cell.bounds;
+        const LatLng dhdn[4] = {{b.south, b.west}, {b.south, b.east}, {b.north, b.east}, {b.north, b.west}};
+        for (int i = 0; i < 4; ++i) {
+            const auto w = toWgs84(dhdn[i]);
+            if (!w)
+                return std::nullopt;
+            g.corners[size_t(i)] = *w;
+        }
+        cells.append(g);
+    }
+    return cells;
+}
+
 std::optional<double> metresOutside(const LatLng &wgs84, const QString &reference, Notation notation)
 {
     const auto b = cellBounds(reference, notation);

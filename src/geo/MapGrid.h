@@ -3,6 +3,7 @@
 #include <array>
 #include <optional>
 
+#include <QList>
 #include <QString>
 
 // The German map-sheet grid (TK25 "MTB" sheets with quadrants, 16ths, 64ths
@@ -54,6 +55,25 @@ std::optional<Bounds> cellBounds(const QString &reference, Notation notation);
 std::optional<std::array<LatLng, 4>> cellCorners(const QString &reference, Notation notation);
 // How many metres a WGS84 point lies outside a cell: 0 inside.
 std::optional<double> metresOutside(const LatLng &wgs84, const QString &reference, Notation notation);
+
+// A cell of a map view: its reference and its corners in WGS84 (south-west,
+// south-east, north-east, north-west).
+struct GridCell {
+    QString reference;
+    std::array<LatLng, 4> corners;
+};
+// The levels of the grid: 0 sheets ("5408"), 1 quadrants ("5408/1"),
+// 2 sixteenths ("5408/13") in QQQ or minute fields ("5408/123") in QYX,
+// 3 sixty-fourths ("5408/132", QQQ only).
+int finestLevel(Notation notation);
+// The finest level whose cells are at least about 40 pixels high at a web
+// map's zoom (256-pixel tiles) in Germany's latitudes; -1 when even sheets
+// are smaller than that.
+int levelForZoom(int zoom, Notation notation);
+// The cells of a level that meet a box of WGS84 degrees (south, west, north,
+// east), sheet by sheet from the north-west; nothing when they would be more
+// than maxCells, so that a view far out draws nothing rather than too much.
+std::optional<QList<GridCell>> cellsIn(const Bounds &wgs84Box, int level, Notation notation, int maxCells);
 
 // The Gauss-Krüger coordinate of a point in strip 2 to 5 as the form writes
 // it: "3512345,67;5412345,89" (easting with the strip digit first, northing;

@@ -1,6 +1,8 @@
+#include <algorithm>
 #include <cmath>
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -33,6 +35,9 @@ private slots:
     void gaussKruegerAgreesWithCs2cs();
     void gaussKruegerTexts();
     void ltlnTexts();
+    void cellsOfAView_data();
+    void cellsOfAView();
+    void levelsFollowTheZoom();
 };
 
 // Points given on the grid's own datum (DHDN), a few metres inside or
@@ -231,6 +236,75 @@ void TestMapGrid::ltlnTexts()
     QVERIFY(sw && sw->lat == -33.5 && sw->lng == -70.0);
     for (const char *bad : {"49,45187;6,66071E", "90N;6E", "49.4N;6E", "49N;6E;7", "49,123456N;6E"})
         QVERIFY2(!MapGrid::fromLtln(bad), bad);
+}
+
+// A view around Merzig: every cell drawn is the cell the program computes
+// for a point inside it, and together they cover the view.
+void TestMapGrid::cellsOfAView_data()
+{
+    QTest::addColumn<int>("level");
+    QTest::addColumn<int>("notation");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("pattern");
+    // The box spans about 0.2° by 0.3°: two or three sheets each way.
+    QTest::newRow("sheets") << 0 << int(Notation::QQQ) << 9 << "^[0-9]{4}$";
+    QTest::newRow("quadrants") << 1 << int(Notation::QQQ) << 25 << "^[0-9]{4}/[1-4]$";
+    QTest::newRow("16ths") << 2 << int(Notation::QQQ) << 72 << "^[0-9]{4}/[1-4]{2}$";
+    QTest::newRow("64ths") << 3 << int(Notation::QQQ) << 255 << "^[0-9]{4}/[1-4]{3}$";
+    QTest::newRow("QYX quadrants") << 1 << int(Notation::QYX) << 25 << "^[0-9]{4}/[1-4]$";
+    QTest::newRow("minute fields") << 2 << int(Notation::QYX) << 0 << "^[0-9]{4}/[1-4][1-3][1-5]$";
+}
+
+void TestMapGrid::cellsOfAView()
+{
+    QFETCH(int, level);
+    QFETCH(int, notation);
+    QFETCH(int, count);
+    QFETCH(QString, pattern);
+    const MapGrid::Bounds view{49.38, 6.55, 49.58, 6.85};
+    const auto cells = MapGrid::cellsIn(view, level, Notation(notation), 2000);
+    QVERIFY(cells);
+    if (count)
+        QCOMPARE(cells->size(), count);
+    const QRegularExpression shape(pattern);
+    for (const MapGrid::GridCell &cell : *cells) {
+        QVERIFY2(shape.match(cell.reference).hasMatch(), qPrintable(cell.reference));
+        const auto corners = MapGrid::cellCorners(cell.reference, Notation(notation));
+        QVERIFY(corners);
+        QCOMPARE(cell.corners[0].lat, (*corners)[0].lat);
+        QCOMPARE(cell.corners[2].lng, (*corners)[2].lng);
+        // The middle of the drawn cell is in that cell.
+        const LatLng middle{(cell.corners[0].lat + cell.corners[2].lat) / 2,
+                            (cell.corners[0].lng + cell.corners[2].lng) / 2};
+        if (level == MapGrid::finestLevel(Notation(notation)))
+            QCOMPARE(MapGrid::cellOf(middle, Notation(notation)), cell.reference);
+    }
+    // Points of the view lie in a drawn cell of the finest level.
+    if (level == MapGrid::finestLevel(Notation(notation)))
+        for (const LatLng p : {LatLng{49.4432, 6.6372}, LatLng{49.38, 6.55}, LatLng{49.579, 6.849}}) {
+            const auto cell = MapGrid::cellOf(p, Notation(notation));
+            QVERIFY(cell);
+            QVERIFY2(std::any_of(cells->begin(), cells->end(),
+                                 [&](const MapGrid::GridCell &c) { return c.reference == *cell; }),
+                     qPrintable(*cell));
+        }
+    // More than allowed: nothing.
+    if (cells->size() > 1)
+        QVERIFY(!MapGrid::cellsIn(view, level, Notation(notation), int(cells->size()) - 1));
+}
+
+void TestMapGrid::levelsFollowTheZoom()
+{
+    // Sheets from zoom 9, quadrants 10, 16ths 11, 64ths 12 and on.
+    const int qqq[] = {-1, -1, 0, 1, 2, 3, 3};
+    const int qyx[] = {-1, -1, 0, 1, 2, 2, 2};
+    for (int i = 0; i < 7; ++i) {
+        QCOMPARE(MapGrid::levelForZoom(7 + i, Notation::QQQ), qqq[i]);
+        QCOMPARE(MapGrid::levelForZoom(7 + i, Notation::QYX), qyx[i]);
+    }
+    QVERIFY(MapGrid::cellsIn({49.0, 6.0, 49.0001, 6.0001}, 3, Notation::QQQ, 10)->size() <= 4);
+    QVERIFY(MapGrid::cellsIn({1, 1, 2, 2}, 0, Notation::QQQ, 10)->isEmpty()); // far outside the grid
+    QVERIFY(!MapGrid::cellsIn({50, 7, 49, 8}, 0, Notation::QQQ, 10));         // no box
 }
 
 QTEST_APPLESS_MAIN(TestMapGrid)
