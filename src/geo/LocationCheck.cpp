@@ -1,5 +1,6 @@
 #include "LocationCheck.h"
 
+#include "MapPick.h"
 #include "ReferenceSystem.h"
 
 std::optional<MapGrid::Notation> gridNotationOf(const QString &systemText)
@@ -46,4 +47,25 @@ std::optional<QString> locationDisagreement(const QString &spatialReference, con
                           "Trotzdem speichern?")
         .arg(spatialReference.trimmed(), gridReference.trimmed(), where)
         .arg(qRound(*outside));
+}
+
+void setStartView(MapPickRequest &request, const QString &spatialReference, const QString &referenceSystem,
+                  const QString &gridReference, const QString &gridSystem)
+{
+    request.point.reset();
+    request.cell.reset();
+    request.viewKey = QStringList{spatialReference, referenceSystem, gridReference, gridSystem}.join(u'\n');
+    if (const auto point = pointOfReference(spatialReference, referenceSystem)) {
+        request.point = point;
+        return;
+    }
+    // A spatial reference that is a map-sheet cell, or the grid reference.
+    const ReferenceSystem system = spatialReferenceSystem(referenceSystem);
+    if (system == ReferenceSystem::QQQ || system == ReferenceSystem::QYX) {
+        const auto notation = system == ReferenceSystem::QQQ ? MapGrid::Notation::QQQ : MapGrid::Notation::QYX;
+        if ((request.cell = MapGrid::cellCorners(spatialReference.trimmed(), notation)))
+            return;
+    }
+    if (const auto notation = gridNotationOf(gridSystem))
+        request.cell = MapGrid::cellCorners(gridReference.trimmed(), *notation);
 }

@@ -264,6 +264,20 @@ std::optional<std::array<LatLng, 4>> cellCorners(const QString &reference, Notat
     return corners;
 }
 
+std::optional<int> halfDiagonalMetres(const QString &reference, Notation notation)
+{
+    const auto corners = cellCorners(reference, notation);
+    if (!corners)
+        return std::nullopt;
+    // Great-circle distance of two opposite corners, halved.
+    constexpr double EarthRadius = 6371000.0;
+    const LatLng &a = (*corners)[0], &b = (*corners)[2];
+    const double dLat = (b.lat - a.lat) * DegToRad, dLng = (b.lng - a.lng) * DegToRad;
+    const double h = std::pow(std::sin(dLat / 2), 2)
+        + std::cos(a.lat * DegToRad) * std::cos(b.lat * DegToRad) * std::pow(std::sin(dLng / 2), 2);
+    return int(std::ceil(EarthRadius * 2 * std::asin(std::sqrt(h)) / 2));
+}
+
 int finestLevel(Notation notation)
 {
     return notation == Notation::QQQ ? 3 : 2;

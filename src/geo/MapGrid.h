@@ -56,6 +56,10 @@ std::optional<std::array<LatLng, 4>> cellCorners(const QString &reference, Notat
 // How many metres a WGS84 point lies outside a cell: 0 inside.
 std::optional<double> metresOutside(const LatLng &wgs84, const QString &reference, Notation notation);
 
+// Half the diagonal of a cell in metres, rounded up: the radius of the
+// circle around its middle that holds the whole cell.
+std::optional<int> halfDiagonalMetres(const QString &reference, Notation notation);
+
 // A cell of a map view: its reference and its corners in WGS84 (south-west,
 // south-east, north-east, north-west).
 struct GridCell {

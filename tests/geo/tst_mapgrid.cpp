@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "MapGrid.h"
+#include "MapPick.h"
 
 using MapGrid::LatLng;
 using MapGrid::Notation;
@@ -38,6 +39,8 @@ private slots:
     void cellsOfAView_data();
     void cellsOfAView();
     void levelsFollowTheZoom();
+    void startViewOfTheForm_data();
+    void startViewOfTheForm();
 };
 
 // Points given on the grid's own datum (DHDN), a few metres inside or
@@ -305,6 +308,53 @@ void TestMapGrid::levelsFollowTheZoom()
     QVERIFY(MapGrid::cellsIn({49.0, 6.0, 49.0001, 6.0001}, 3, Notation::QQQ, 10)->size() <= 4);
     QVERIFY(MapGrid::cellsIn({1, 1, 2, 2}, 0, Notation::QQQ, 10)->isEmpty()); // far outside the grid
     QVERIFY(!MapGrid::cellsIn({50, 7, 49, 8}, 0, Notation::QQQ, 10));         // no box
+}
+
+void TestMapGrid::startViewOfTheForm_data()
+{
+    QTest::addColumn<QString>("reference");
+    QTest::addColumn<QString>("system");
+    QTest::addColumn<QString>("grid");
+    QTest::addColumn<QString>("gridSystem");
+    QTest::addColumn<QString>("view"); // "point", "cell <reference>" or ""
+    const QString ltln = "Breite/Länge - WGS84 (LTLN)", gk3 = "Gauß-Krüger-Streifen 3 (GKr3)";
+    const QString qqq = "MTBQQQ -Quadrantenteilung (QQQ)", qyx = "MTBQYX - Minutenfelder (QYX)";
+    QTest::newRow("LTLN point") << "49,5N;7,0E" << ltln << "5408/132" << qqq << "point";
+    QTest::newRow("Gauss-Krueger point") << "3512345;5412345" << gk3 << "" << qqq << "point";
+    QTest::newRow("cell as spatial reference") << "5408/235" << qyx << "" << qqq << "cell 5408/235 QYX";
+    QTest::newRow("invalid reference, grid cell") << "49,5N" << ltln << "5408/13" << qqq << "cell 5408/13 QQQ";
+    QTest::newRow("LTLN text under a GK system") << "49,5N;7,0E" << gk3 << "" << qqq << "";
+    QTest::newRow("nothing") << "" << ltln << "" << qqq << "";
+}
+
+void TestMapGrid::startViewOfTheForm()
+{
+    QFETCH(QString, reference);
+    QFETCH(QString, system);
+    QFETCH(QString, grid);
+    QFETCH(QString, gridSystem);
+    QFETCH(QString, view);
+    MapPickRequest request;
+    setStartView(request, reference, system, grid, gridSystem);
+    QCOMPARE(bool(request.point), view == "point");
+    QCOMPARE(bool(request.cell), view.startsWith("cell"));
+    if (view == "point" && system.contains("LTLN")) {
+        QCOMPARE(request.point->lat, 49.5);
+        QCOMPARE(request.point->lng, 7.0);
+    }
+    if (request.cell) {
+        const auto notation = view.endsWith("QYX") ? Notation::QYX : Notation::QQQ;
+        const auto corners = MapGrid::cellCorners(view.section(' ', 1, 1), notation);
+        QVERIFY(corners);
+        QCOMPARE((*request.cell)[0].lat, (*corners)[0].lat);
+        QCOMPARE((*request.cell)[2].lng, (*corners)[2].lng);
+        // The circle around the cell's middle that holds it: a 64th is about
+        // 1.4 by 1.5 km.
+        const auto half = MapGrid::halfDiagonalMetres(view.section(' ', 1, 1), notation);
+        QVERIFY(half && *half > 500 && *half < 8000);
+    }
+    QVERIFY(!request.viewKey.isEmpty());
+    QCOMPARE(MapGrid::halfDiagonalMetres("5408/132", Notation::QQQ).value_or(0) / 100, 10); // about 1 km
 }
 
 QTEST_APPLESS_MAIN(TestMapGrid)
