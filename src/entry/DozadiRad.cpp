@@ -1321,8 +1321,28 @@ void TForm1::LMDButton1Click(QObject *)
         MapPickRequest request;
         request.grid = gridNotationOf(m_ui->ComboBox2->currentText());
         request.strip = gaussKruegerStripOf(m_ui->ComboBox1->currentText());
+        // The map opens where the record is, with its uncertainty radius.
+        setStartView(request, m_ui->Edit5->text(), m_ui->ComboBox1->currentText(), m_ui->Edit6->text(),
+                     m_ui->ComboBox2->currentText());
+        request.radius = m_ui->Edit2->text();
         const std::optional<MapPickResult> picked = mapPicker_(request);
-        if (picked && !picked->coordinate.isEmpty()) {
+        // A radius changed in the picker, whole metres as typed here.
+        if (picked && picked->radius != m_ui->Edit2->text()
+            && std::all_of(picked->radius.cbegin(), picked->radius.cend(), [](QChar c) { return isDigit(c); }))
+            m_ui->Edit2->setText(picked->radius);
+        if (picked && picked->cellAsReference && request.grid && !picked->gridReference.isEmpty()) {
+            // The record is known to the cell: the cell is its spatial
+            // reference, in the matching map-sheet system.
+            const ReferenceSystem system = *request.grid == MapGrid::Notation::QYX ? ReferenceSystem::QYX
+                                                                                   : ReferenceSystem::QQQ;
+            for (int i = 0; i < m_ui->ComboBox1->count(); ++i)
+                if (spatialReferenceSystem(m_ui->ComboBox1->itemText(i)) == system)
+                    m_ui->ComboBox1->setCurrentIndex(i);
+            m_ui->Edit5->setText(picked->gridReference);
+            if (empty(m_ui->Edit2->text()))
+                if (const auto half = MapGrid::halfDiagonalMetres(picked->gridReference, *request.grid))
+                    m_ui->Edit2->setText(QString::number(*half));
+        } else if (picked && !picked->coordinate.isEmpty()) {
             m_ui->Edit5->setText(pickedCoordinateToLtln(picked->coordinate));
             m_ui->ComboBox1->setCurrentIndex(0);
             // A grid reference the user typed is never replaced; one that

@@ -1,9 +1,13 @@
 #include "KartenPunkte.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
+#include <QRegularExpressionValidator>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QTimer>
@@ -14,6 +18,7 @@
 #include "FormFont.h"
 #include "KeyPressFilter.h"
 #include "MapDocument.h"
+#include "MapService.h"
 #include "NembraError.h"
 #include "PickedCoordinate.h"
 #include "WBContainer.h"
@@ -45,6 +50,59 @@ TForm2::TForm2(const QString &settingsDir, QWidget *parent)
     });
     connect(m_ui->Edit1, &QLineEdit::textChanged, this, [this] { guarded([this] { showGridFields(); }); });
     connect(m_ui->BtnReturnData, &QPushButton::clicked, this, [this] { guarded([this] { accept(); }); });
+
+    // "Raster übernehmen": the cell of the last click, as soon as there is one.
+    connect(m_ui->EditRaster, &QLineEdit::textChanged, m_ui->BtnRasterUebernehmen,
+            [this](const QString &cell) { m_ui->BtnRasterUebernehmen->setEnabled(!cell.isEmpty()); });
+    connect(m_ui->BtnRasterUebernehmen, &QPushButton::clicked, this, [this] {
+        guarded([this] {
+            takeCell_ = true;
+            accept();
+        });
+    });
+    // The uncertainty radius: whole metres, the circle follows each change.
+    m_ui->EditUSR->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,6}")), m_ui->EditUSR));
+    connect(m_ui->EditUSR, &QLineEdit::textChanged, this, [this] { guarded([this] { drawCircle(); }); });
+    // The grid as the user left it last time.
+    m_ui->CheckRaster->setChecked(AppSettings::mapGridShown(settingsDir_));
+    connect(m_ui->CheckRaster, &QCheckBox::toggled, this, [this](bool on) {
+        guarded([this, on] {
+            QString reason;
+            if (!AppSettings::writeMapGridShown(settingsDir_, on, &reason))
+                messages().show(Messages::Kind::Warning,
+                                QStringLiteral("In %1 kann nicht geschrieben werden: %2")
+                                    .arg(AppSettings::settingsPath(settingsDir_), reason));
+            if (fWBGoogleMaps && fWBGoogleMaps->LoadedGoogleMaps())
+                fWBGoogleMaps->ExecJS(QStringLiteral("nembra.grid(%1);").arg(on ? "true" : "false"));
+        });
+    });
+
+    // The place search: Enter asks the service once; the list of places
+    // takes Enter or a click, Esc closes it.
+    geocoder_.service().userAgent = MapService::userAgent();
+    connect(m_ui->EditOrtSuchen, &QLineEdit::returnPressed, this, [this] { guarded([this] { searchPlace(); }); });
+    new KeyDownFilter(m_ui->EditOrtSuchen, [this](QObject *, int &key, Qt::KeyboardModifiers) {
+        if (key == Qt::Key_Escape && m_ui->ListeOrte->isVisible()) {
+            key = 0;
+            m_ui->ListeOrte->hide();
+        } else if (key == Qt::Key_Down && m_ui->ListeOrte->isVisible()) {
+            key = 0;
+            m_ui->ListeOrte->setFocus(Qt::OtherFocusReason);
+        }
+    });
+    new KeyDownFilter(m_ui->ListeOrte, [this](QObject *, int &key, Qt::KeyboardModifiers) {
+        if (key == Qt::Key_Escape) {
+            key = 0;
+            m_ui->ListeOrte->hide();
+            m_ui->EditOrtSuchen->setFocus(Qt::OtherFocusReason);
+        } else if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            key = 0;
+            guarded([this] { takePlace(m_ui->ListeOrte->currentRow()); });
+        }
+    });
+    connect(m_ui->ListeOrte, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem *item) { guarded([this, item] { takePlace(m_ui->ListeOrte->row(item)); }); });
     Form2 = this;
     FormCreate();
 }
@@ -88,9 +146,138 @@ std::optional<MapPickResult> TForm2::pickCoordinate(const MapPickRequest &reques
     m_ui->LabelGK->setVisible(request.strip != 0);
     m_ui->EditGK->setVisible(request.strip != 0);
     showGridFields();
+    takeCell_ = false;
+    // The form's radius, as far as it is whole metres.
+    static const QRegularExpression metres(QStringLiteral("^[0-9]{1,6}$"));
+    m_ui->EditUSR->setText(metres.match(request.radius.trimmed()).hasMatch() ? request.radius.trimmed() : QString());
     if (exec() != QDialog::Accepted)
         return std::nullopt;
-    return MapPickResult{m_ui->Edit1->text(), m_ui->EditRaster->text()};
+    MapPickResult result{m_ui->Edit1->text(), m_ui->EditRaster->text()};
+    result.cellAsReference = takeCell_;
+    result.radius = m_ui->EditUSR->text();
+    return result;
+}
+
+void TForm2::applyStartView()
+{
+    if (!fWBGoogleMaps || !fWBGoogleMaps->LoadedGoogleMaps() || fWBGoogleMaps->rendererGone())
+        return;
+    fWBGoogleMaps->ExecJS(QStringLiteral("nembra.grid(%1);").arg(m_ui->CheckRaster->isChecked() ? "true" : "false"));
+    // The map the user left stays while the form names the same place.
+    if (std::exchange(appliedViewKey_, request_.viewKey) == request_.viewKey)
+        return;
+    auto degrees = [](double v) { return QString::number(v, 'f', 7); };
+    // The place this picker's own point gave the form (the point, or the
+    // cell it lies in): the map stays as the user left it.
+    if (const auto shown = plainPoint(m_ui->Edit1->text())) {
+        const double lat = shown->lat.toDouble(), lng = shown->lng.toDouble();
+        if (request_.point && std::abs(lat - request_.point->lat) < 2e-5 && std::abs(lng - request_.point->lng) < 2e-5)
+            return;
+        if (request_.cell) {
+            const auto &c = *request_.cell;
+            if (lat >= std::min(c[0].lat, c[1].lat) && lat <= std::max(c[2].lat, c[3].lat)
+                && lng >= std::min(c[0].lng, c[3].lng) && lng <= std::max(c[1].lng, c[2].lng))
+                return;
+        }
+    }
+    if (request_.point) {
+        markerLat_ = degrees(request_.point->lat);
+        markerLng_ = degrees(request_.point->lng);
+        ClearMarkers();
+        SetMarker(markerLat_, markerLng_);
+        SetMapCenter(markerLat_, markerLng_);
+        drawCircle();
+        fWBGoogleMaps->ExecJS(QStringLiteral("nembra.showCircle();"));
+    } else if (request_.cell) {
+        QStringList corners;
+        for (const MapGrid::LatLng &c : *request_.cell)
+            corners << QStringLiteral("[%1,%2]").arg(degrees(c.lat), degrees(c.lng));
+        fWBGoogleMaps->ExecJS(QStringLiteral("nembra.outline([%1]);").arg(corners.join(u',')));
+    }
+}
+
+void TForm2::drawCircle()
+{
+    if (!fWBGoogleMaps || !fWBGoogleMaps->LoadedGoogleMaps() || markerLat_.isEmpty())
+        return;
+    const int radius = m_ui->EditUSR->text().toInt();
+    fWBGoogleMaps->ExecJS(QStringLiteral("nembra.circle(%1, %2, %3);").arg(markerLat_, markerLng_).arg(radius));
+}
+
+void TForm2::searchPlace()
+{
+    const QString query = m_ui->EditOrtSuchen->text().simplified();
+    if (query.isEmpty())
+        return;
+    m_ui->ListeOrte->hide();
+    m_ui->LabelOrtSuche->setText(QStringLiteral("Suche läuft …"));
+    m_ui->LabelOrtSuche->show();
+    const PlaceSearch found = geocoder_.search(query);
+    places_ = found.places;
+    m_ui->ListeOrte->clear();
+    if (places_.isEmpty()) {
+        m_ui->LabelOrtSuche->setText(found.message);
+        return;
+    }
+    for (const Place &place : std::as_const(places_)) {
+        QString text = QStringLiteral("%1 (%2)").arg(place.name, place.kind);
+        if (!place.area.isEmpty())
+            text += QStringLiteral(" – ") + place.area;
+        m_ui->ListeOrte->addItem(text);
+    }
+    // The service's terms: its source named beside the results.
+    m_ui->LabelOrtSuche->setText(QStringLiteral("%1 Orte · Daten © OpenStreetMap").arg(places_.size()));
+    m_ui->ListeOrte->show();
+    m_ui->ListeOrte->setCurrentRow(0);
+    m_ui->ListeOrte->setFocus(Qt::OtherFocusReason);
+}
+
+void TForm2::takePlace(int row)
+{
+    if (row < 0 || row >= places_.size() || !fWBGoogleMaps || !fWBGoogleMaps->LoadedGoogleMaps())
+        return;
+    const Place &place = places_[row];
+    m_ui->ListeOrte->hide();
+    fWBGoogleMaps->ExecJS(QStringLiteral("nembra.fitBox(%1, %2, %3, %4);")
+                              .arg(place.south, 0, 'f', 7)
+                              .arg(place.west, 0, 'f', 7)
+                              .arg(place.north, 0, 'f', 7)
+                              .arg(place.east, 0, 'f', 7));
+    if (webBrowser_)
+        webBrowser_->setFocus(Qt::OtherFocusReason);
+}
+
+void TForm2::gridViewChanged(const QString &south, const QString &west, const QString &north, const QString &east,
+                             const QString &zoomText)
+{
+    if (!m_ui->CheckRaster->isChecked() || !fWBGoogleMaps)
+        return;
+    const auto sw = plainPoint(south, west), ne = plainPoint(north, east);
+    bool zoomOk = false;
+    const int zoom = zoomText.toInt(&zoomOk);
+    if (!sw || !ne || !zoomOk || zoom < 0 || zoom > 22)
+        throw NembraError(QStringLiteral("Ungültige Koordinate"));
+    const MapGrid::Bounds view{sw->lat.toDouble(), sw->lng.toDouble(), ne->lat.toDouble(), ne->lng.toDouble()};
+    const MapGrid::Notation notation = request_.grid.value_or(MapGrid::Notation::QQQ);
+    const int level = MapGrid::levelForZoom(zoom, notation);
+    // Sheets always (as long as they are few enough to be seen), the finest
+    // level the zoom allows below them; numbers where they fit.
+    const auto sheets = MapGrid::cellsIn(view, 0, notation, MaxGridCells);
+    const auto cells = level >= 1 ? MapGrid::cellsIn(view, level, notation, MaxGridCells) : std::nullopt;
+    const bool labels = level >= 0 && MapGrid::levelForZoom(zoom - 1, notation) >= level;
+    auto list = [](const std::optional<QList<MapGrid::GridCell>> &cells) {
+        QStringList out;
+        for (const MapGrid::GridCell &cell : cells.value_or(QList<MapGrid::GridCell>())) {
+            QString item = QStringLiteral("[\"%1\"").arg(cell.reference);
+            for (const MapGrid::LatLng &c : cell.corners)
+                item += QStringLiteral(",%1,%2").arg(c.lat, 0, 'f', 7).arg(c.lng, 0, 'f', 7);
+            out << item + u']';
+        }
+        return out.join(u',');
+    };
+    fWBGoogleMaps->ExecJS(
+        QStringLiteral("nembra.drawGrid({sheets:[%1],cells:[%2],labels:%3});")
+            .arg(list(sheets), list(cells), labels ? QStringLiteral("true") : QStringLiteral("false")));
 }
 
 void TForm2::showGridFields()
@@ -130,11 +317,17 @@ void TForm2::createBrowser()
     webBrowser_->installEventFilter(this);
     for (QWidget *child : webBrowser_->findChildren<QWidget *>())
         child->installEventFilter(this);
+    // Search, map, the point's fields, the grid box, the buttons.
+    setTabOrder(m_ui->EditOrtSuchen, m_ui->ListeOrte);
+    setTabOrder(m_ui->ListeOrte, webBrowser_);
     setTabOrder(webBrowser_, m_ui->Edit1);
     setTabOrder(m_ui->Edit1, m_ui->EditHoehe);
     setTabOrder(m_ui->EditHoehe, m_ui->EditRaster);
     setTabOrder(m_ui->EditRaster, m_ui->EditGK);
-    setTabOrder(m_ui->EditGK, m_ui->BtnReturnData);
+    setTabOrder(m_ui->EditGK, m_ui->EditUSR);
+    setTabOrder(m_ui->EditUSR, m_ui->CheckRaster);
+    setTabOrder(m_ui->CheckRaster, m_ui->BtnReturnData);
+    setTabOrder(m_ui->BtnReturnData, m_ui->BtnRasterUebernehmen);
 }
 
 void TForm2::warmUp()
@@ -212,6 +405,8 @@ void TForm2::FormShow()
         // comes again, at the centre last stored.
         if (fWBGoogleMaps && fWBGoogleMaps->rendererGone())
             QCoreApplication::postEvent(this, new QEvent(FirstShowEvent));
+        else // once the window is up, as the first document's load
+            QTimer::singleShot(0, this, [this] { guarded([this] { applyStartView(); }); });
         return;
     }
     createBrowser();
@@ -240,6 +435,10 @@ void TForm2::OnShowCallback()
         webBrowser_->setFocus(Qt::ActiveWindowFocusReason);
     fAllowResizeHandler = true;
     FormResize();
+    // A document loaded again shows no view of the program's yet.
+    appliedViewKey_.clear();
+    if (fWBGoogleMaps->ReadyState() >= 4)
+        applyStartView();
 }
 
 void TForm2::resizeEvent(QResizeEvent *event)
@@ -350,6 +549,9 @@ void TForm2::pickPoint(const QString &sLat, const QString &sLong)
     m_ui->EditHoehe->clear();
     ClearMarkers();
     SetMarker(sLat, sLong);
+    markerLat_ = sLat;
+    markerLng_ = sLong;
+    drawCircle();
     // The altitude is looked up after the page's call has returned, so the
     // page stays free; a click while a lookup runs replaces the point that
     // waits, and only the newest point's altitude (or failure) is shown.
@@ -395,6 +597,13 @@ void TExtJavaScript::NewCoordinate(const QString &sLat, const QString &sLong)
     const auto [lat, lng] = pagePoint(sLat, sLong);
     if (TForm2 *picker = Form2)
         picker->pickPoint(lat, lng);
+}
+
+void TExtJavaScript::GridView(const QString &south, const QString &west, const QString &north, const QString &east,
+                              const QString &zoom)
+{
+    if (TForm2 *picker = Form2)
+        picker->gridViewChanged(south, west, north, east, zoom);
 }
 
 void TExtJavaScript::NewCenterCoordinate(const QString &sLat, const QString &sLong)

@@ -8,6 +8,7 @@
 #include "AppSettings.h"
 #include "Automation.h"
 #include "Elevation.h"
+#include "Geocoder.h"
 #include "MapPick.h"
 
 namespace Ui {
@@ -36,6 +37,8 @@ public:
     QLineEdit *EditHoehe() const;
 
     ElevationService &elevationService() { return elevation_; }
+    // The place search above the map; one for the program's run.
+    Geocoder &geocoder() { return geocoder_; }
 
     // Shows the picker modally, with the grid cell and the Gauss-Krüger
     // coordinate the request names: the coordinate text of "Edit1" and the
@@ -58,6 +61,16 @@ public:
     // A point clicked on the map: shown at once, its altitude looked up soon.
     void pickPoint(const QString &sLat, const QString &sLong);
     bool lookingUp() const { return lookingUp_ || lookupScheduled_; }
+
+    // "Ort suchen": the places of the typed name in the list under the
+    // field; a place taken moves the map to it.
+    void searchPlace();
+    void takePlace(int row);
+    // The map shows another part: the TK25 grid of that part, when shown.
+    void gridViewChanged(const QString &south, const QString &west, const QString &north, const QString &east,
+                         const QString &zoom);
+    // The most cells drawn at a time, each level.
+    static constexpr int MaxGridCells = 600;
 
     // Makes the browser now (normally done at the first show).
     void createBrowser();
@@ -92,6 +105,10 @@ private:
     // The grid cell and Gauss-Krüger fields for the point in "Edit1".
     void showGridFields();
     void showMapFocus(bool focused);
+    // Where the form's record is, when it changed since the last opening.
+    void applyStartView();
+    // The uncertainty circle around the marker, of the radius in "USR (m)".
+    void drawCircle();
 
     Ui::TForm2 *m_ui;
     QString settingsDir_;
@@ -107,6 +124,12 @@ private:
     QMenu *mapMenu_ = nullptr;
     bool focusMapAtLoad_ = false;
     MapPickRequest request_;
+    Geocoder geocoder_;
+    QList<Place> places_;
+    QString appliedViewKey_;
+    // The point the marker stands on, "lat" and "lng" as the page takes them.
+    QString markerLat_, markerLng_;
+    bool takeCell_ = false;
 };
 
 // The single map picker of the program, which the page's calls reach.
@@ -119,4 +142,7 @@ public:
     using TObjectWrapper::TObjectWrapper;
     Q_INVOKABLE void NewCoordinate(const QString &sLat, const QString &sLong);
     Q_INVOKABLE void NewCenterCoordinate(const QString &sLat, const QString &sLong);
+    // The map's view after a move, while the TK25 grid is shown.
+    Q_INVOKABLE void GridView(const QString &south, const QString &west, const QString &north, const QString &east,
+                              const QString &zoom);
 };

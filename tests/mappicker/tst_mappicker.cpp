@@ -1,6 +1,7 @@
 #include <csignal>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -65,6 +66,10 @@ private slots:
     void wholeFlowThroughTheProgram();
     void impatientClicksGiveOneLookupForTheNewestPoint();
     void deadRendererDoesNotHangThePicker();
+    void opensWhereTheRecordIs();
+    void opensOnTheGridCellAlone();
+    void placeSearchMovesTheMap();
+    void gridAtEveryZoomAndCellTaken();
 
 private:
     // Opens the picker with the map button and runs steps inside it once the
@@ -589,6 +594,142 @@ void TestMapPicker::deadRendererDoesNotHangThePicker()
         QTRY_COMPARE(picker_->Edit1()->text(), QStringLiteral("49.47, 6.68"));
         QVERIFY(waitFor(page(), "markersArray.length === 1"));
     });
+}
+
+void TestMapPicker::opensWhereTheRecordIs()
+{
+    controlOf<QComboBox>(*form_, "ComboBox1")->setCurrentIndex(0); // LTLN
+    formEdit("Edit5")->setText("49,5N;7,0E");
+    formEdit("Edit2")->setText("250");
+    openPicker([&] {
+        QVERIFY(waitFor(page(), "markersArray.length === 1 && nembra.drawn().circle === 250"));
+        QCOMPARE(eval(page(), "markersArray[0].getLatLng().y").toDouble(), 49.5);
+        QCOMPARE(eval(page(), "markersArray[0].getLatLng().x").toDouble(), 7.0);
+        QVERIFY(qAbs(eval(page(), "map.getCenter().y").toDouble() - 49.5) < 1e-4);
+        QVERIFY(qAbs(eval(page(), "map.getCenter().x").toDouble() - 7.0) < 1e-4);
+        // The whole circle is in view.
+        QVERIFY(eval(page(), "map._map.getBounds().contains(L.latLng(49.5, 7.0).toBounds(500))").toBool());
+        // Nothing is put into the picker's fields.
+        QCOMPARE(picker_->Edit1()->text(), QString());
+        QCOMPARE(controlOf<QLineEdit>(*picker_, "EditUSR")->text(), QStringLiteral("250"));
+        // A changed radius redraws the circle and goes back to the form.
+        auto *usr = controlOf<QLineEdit>(*picker_, "EditUSR");
+        usr->clear();
+        QTest::keyClicks(usr, "40x");
+        QVERIFY(waitFor(page(), "nembra.drawn().circle === 40"));
+        controlOf<QPushButton>(*picker_, "BtnReturnData")->click();
+    });
+    // "Zurück" without a click: the reference stays, the radius is the picker's.
+    QCOMPARE(formEdit("Edit5")->text(), QStringLiteral("49,5N;7,0E"));
+    QCOMPARE(formEdit("Edit2")->text(), QStringLiteral("40"));
+}
+
+void TestMapPicker::opensOnTheGridCellAlone()
+{
+    controlOf<QComboBox>(*form_, "ComboBox2")->setCurrentIndex(0); // QQQ
+    formEdit("Edit6")->setText("5408/132");
+    openPicker([&] {
+        QVERIFY(waitFor(page(), "nembra.drawn().outline"));
+        QCOMPARE(eval(page(), "markersArray.length").toInt(), 0);
+        const MapGrid::LatLng centre{eval(page(), "map.getCenter().y").toDouble(),
+                                     eval(page(), "map.getCenter().x").toDouble()};
+        QCOMPARE(MapGrid::cellOf(centre, MapGrid::Notation::QQQ), QStringLiteral("5408/132"));
+    });
+}
+
+void TestMapPicker::placeSearchMovesTheMap()
+{
+    picker_->geocoder().service().host = server_->host();
+    picker_->geocoder().service().scheme = "http";
+    server_->body = R"([{"lat":"49.4432","lon":"6.6372","category":"boundary","type":"administrative",
+        "addresstype":"town","name":"Merzig","display_name":"Merzig, Saarland, Deutschland",
+        "boundingbox":["49.3900","49.4950","6.5300","6.7200"]},
+       {"lat":"49.45","lon":"6.64","type":"nature_reserve","name":"Wolfsaue","display_name":"Wolfsaue, Merzig",
+        "boundingbox":["49.44","49.46","6.63","6.65"]}])";
+    openPicker([&] {
+        auto *search = controlOf<QLineEdit>(*picker_, "EditOrtSuchen");
+        auto *places = controlOf<QListWidget>(*picker_, "ListeOrte");
+        // Alt+O goes to the search field.
+        QApplication::setActiveWindow(picker_.get());
+        QTest::keyClick(picker_->focusWidget(), Qt::Key_O, Qt::AltModifier);
+        QCOMPARE(QApplication::focusWidget(), search);
+        QTest::keyClicks(search, "Merzig");
+        QVERIFY(server_->paths.isEmpty()); // no search while typing
+        QTest::keyClick(search, Qt::Key_Return);
+        QTRY_VERIFY(places->isVisible());
+        QCOMPARE(places->count(), 2);
+        QCOMPARE(places->item(0)->text(), QStringLiteral("Merzig (Stadt) – Saarland, Deutschland"));
+        QVERIFY(controlOf<QLabel>(*picker_, "LabelOrtSuche")->text().contains("© OpenStreetMap"));
+        QCOMPARE(QApplication::focusWidget(), places);
+        QTest::keyClick(places, Qt::Key_Return);
+        QVERIFY(!places->isVisible());
+        QVERIFY(waitFor(page(),
+                        "map._map.getBounds().contains(L.latLng(49.4432, 6.6372))"
+                        " && map._map.getZoom() >= 10 && map._map.getZoom() <= 13"));
+        // The same search again is answered from what was kept.
+        search->setFocus();
+        QTest::keyClick(search, Qt::Key_Return);
+        QTRY_VERIFY(places->isVisible());
+        QCOMPARE(server_->paths.size(), 1);
+        QVERIFY(server_->paths[0].startsWith("/search?q=Merzig&format=jsonv2"));
+        // Esc closes the list, and the picker stays.
+        QTest::keyClick(places, Qt::Key_Escape);
+        QVERIFY(!places->isVisible());
+        QVERIFY(picker_->isVisible());
+        // Nothing found: a line under the field, the map stays.
+        server_->body = "[]";
+        search->setText("Nirgendwo");
+        QTest::keyClick(search, Qt::Key_Return);
+        QTRY_COMPARE(controlOf<QLabel>(*picker_, "LabelOrtSuche")->text(),
+                     QStringLiteral("Kein Ort gefunden für \"Nirgendwo\"."));
+    });
+    QVERIFY(msgs_->shown.isEmpty());
+}
+
+void TestMapPicker::gridAtEveryZoomAndCellTaken()
+{
+    controlOf<QComboBox>(*form_, "ComboBox2")->setCurrentIndex(0); // QQQ
+    QString taken;
+    openPicker([&] {
+        auto *box = controlOf<QCheckBox>(*picker_, "CheckRaster");
+        QVERIFY(!box->isChecked());
+        QApplication::setActiveWindow(picker_.get());
+        QTest::keyClick(picker_->focusWidget(), Qt::Key_R, Qt::AltModifier);
+        QTRY_VERIFY(box->isChecked());
+        QVERIFY(iniText().contains("TK25Raster=1"));
+        // From the sheets to the 64ths, each zoom draws its grid.
+        const char *shapes[] = {"^[0-9]{4}$", "^[0-9]{4}/[1-4]$", "^[0-9]{4}/[1-4]{2}$", "^[0-9]{4}/[1-4]{3}$"};
+        for (int zoom = 9; zoom <= 16; ++zoom) {
+            eval(page(), QStringLiteral("map._map.setZoom(%1)").arg(zoom));
+            const int level = MapGrid::levelForZoom(zoom, MapGrid::Notation::QQQ);
+            QVERIFY2(waitFor(page(),
+                             QStringLiteral("map._map.getZoom() === %1 && nembra.drawn().grid.length > 0 && "
+                                            "new RegExp('%2').test(nembra.drawn().grid[0])")
+                                 .arg(zoom)
+                                 .arg(QString::fromLatin1(shapes[level]).replace("\\", "\\\\"))),
+                     qPrintable(QStringLiteral("zoom %1: %2")
+                                    .arg(zoom)
+                                    .arg(eval(page(), "nembra.drawn().grid.join(' ')").toString())));
+            QVERIFY(eval(page(), "nembra.drawn().grid.length").toInt() <= 2 * TForm2::MaxGridCells);
+        }
+        // A click inside a drawn cell shows that cell's number.
+        clickMap();
+        QTRY_VERIFY(!picker_->EditRaster()->text().isEmpty());
+        const QString cell = picker_->EditRaster()->text();
+        QVERIFY2(eval(page(), QStringLiteral("nembra.drawn().grid.indexOf('%1') >= 0").arg(cell)).toBool(),
+                 qPrintable(cell));
+        // "Raster übernehmen" (Alt+B) takes the cell as the spatial reference.
+        QApplication::setActiveWindow(picker_.get());
+        QTest::keyClick(picker_->focusWidget(), Qt::Key_B, Qt::AltModifier);
+        QTRY_VERIFY(!picker_->isVisible());
+        taken = cell;
+    });
+    const QString cell = formEdit("Edit5")->text();
+    QCOMPARE(cell, taken);
+    QVERIFY(controlOf<QComboBox>(*form_, "ComboBox1")->currentText().contains("(QQQ)"));
+    QCOMPARE(formEdit("Edit2")->text(),
+             QString::number(MapGrid::halfDiagonalMetres(cell, MapGrid::Notation::QQQ).value()));
+    QCOMPARE(formEdit("Edit6")->text(), QString()); // the grid reference is not touched
 }
 
 NEMBRA_BROWSER_TEST_MAIN(NembraApplication, TestMapPicker)

@@ -87,6 +87,18 @@ bool writePositionFolder(const QString &settingsDir, const QString &folder, QStr
     return ProfileFile(settingsPath(settingsDir)).writeStrings("Settings", {{"PositionFolder", folder}}, error);
 }
 
+bool mapGridShown(const QString &settingsDir)
+{
+    return ProfileFile(settingsPath(settingsDir)).readString("Map", "TK25Raster", QString()).trimmed()
+        == QLatin1String("1");
+}
+
+bool writeMapGridShown(const QString &settingsDir, bool shown, QString *error)
+{
+    return ProfileFile(settingsPath(settingsDir))
+        .writeStrings("Map", {{"TK25Raster", shown ? QStringLiteral("1") : QStringLiteral("0")}}, error);
+}
+
 QString geoNamesUser(const QString &settingsDir)
 {
     return ProfileFile(settingsPath(settingsDir)).readString("Map", "GeoNamesUser", QString());

@@ -45,6 +45,11 @@ bool writeWindowGeometry(const QString &settingsDir, const WindowGeometry &geome
 QString positionFolder(const QString &settingsDir);
 bool writePositionFolder(const QString &settingsDir, const QString &folder, QString *error = nullptr);
 
+// Whether the map picker draws the TK25 grid (key TK25Raster of section Map,
+// "1" or "0"); off when not set.
+bool mapGridShown(const QString &settingsDir);
+bool writeMapGridShown(const QString &settingsDir, bool shown, QString *error = nullptr);
+
 // The GeoNames account of key GeoNamesUser in section Map; empty when none
 // is set, and the public elevation service answers instead.
 QString geoNamesUser(const QString &settingsDir);

@@ -18,7 +18,10 @@
     ' .nembra-crosshair.leaflet-dragging .leaflet-grab { cursor: pointer; }' +
     // The providers' attribution is long; it wraps on the right and leaves
     // the bottom left corner to the scale bar (at most 100 px wide).
-    ' .leaflet-bottom.leaflet-right .leaflet-control-attribution { max-width: calc(100vw - 130px); }';
+    ' .leaflet-bottom.leaflet-right .leaflet-control-attribution { max-width: calc(100vw - 130px); }' +
+    // The grid's cell numbers, readable on both map types.
+    ' .nembra-grid-label { color: #1e3cff; font: bold 11px sans-serif; white-space: nowrap;' +
+    ' text-shadow: 0 0 3px #fff, 0 0 3px #fff; transform: translate(-50%, -50%); }';
   (document.head || document.documentElement).appendChild(style);
   L.Icon.Default.imagePath = base + 'images/';
 
@@ -37,6 +40,7 @@
     return L.tileLayer(t.url, { attribution: t.attribution, maxZoom: t.maxZoom || 19 });
   }
 
+  var lastMap = null;
   var G_SATELLITE_MAP = { name: 'Satellit', kind: 'satellite' };
   var G_NORMAL_MAP = { name: 'Karte', kind: 'street' };
 
@@ -53,6 +57,7 @@
     this._layers[G_NORMAL_MAP.name] = tileLayer('street');
     this._current = null;
     this._ui = null;
+    lastMap = this;
     // The host sets the element's height to the view's; the map keeps its
     // centre in the middle of the new size.
     var map = this._map;
@@ -117,6 +122,86 @@
       };
       source._map.on('click', fn);
       return { source: source, fn: fn };
+    },
+  };
+
+  // What the program draws over the page's map besides its marker: the
+  // uncertainty circle, the outline of the record's cell, the TK25 grid. The
+  // program calls these; the page's own script never does.
+  var extras = { circle: null, outline: null, grid: null, reporting: false, refs: [] };
+  function leafletMap() { return lastMap ? lastMap._map : null; }
+  function drop(name) { if (extras[name]) { extras[name].remove(); extras[name] = null; } }
+  function reportView() {
+    var m = leafletMap();
+    if (!m || !extras.reporting) return;
+    var b = m.getBounds();
+    // Plain numbers, as every number the page hands the program.
+    function plain(v, limit) { return Math.max(-limit, Math.min(limit, v)).toFixed(7); }
+    external.GridView(plain(b.getSouth(), 90), plain(b.getWest(), 180), plain(b.getNorth(), 90),
+                      plain(b.getEast(), 180), String(m.getZoom()));
+  }
+  window.nembra = {
+    circle: function (lat, lng, radius) {
+      drop('circle');
+      var m = leafletMap();
+      if (!m || !(radius > 0)) return;
+      extras.circle = L.circle([lat, lng], { radius: radius, color: '#ffd200', weight: 2, fillOpacity: 0.1,
+                                             interactive: false }).addTo(m);
+    },
+    // Zooms out until the circle is seen whole.
+    showCircle: function () {
+      var m = leafletMap();
+      if (!m || !extras.circle) return;
+      var b = extras.circle.getBounds();
+      if (!m.getBounds().contains(b)) m.fitBounds(b, { padding: [20, 20], maxZoom: m.getZoom() });
+    },
+    outline: function (corners) {
+      drop('outline');
+      var m = leafletMap();
+      if (!m || !corners) return;
+      extras.outline = L.polygon(corners, { color: '#ff3030', weight: 3, fill: false, interactive: false }).addTo(m);
+      m.fitBounds(extras.outline.getBounds(), { padding: [30, 30] });
+    },
+    fitBox: function (south, west, north, east) {
+      var m = leafletMap();
+      if (m) m.fitBounds([[south, west], [north, east]], { maxZoom: 16 });
+    },
+    // cells: {sheets: [[ref, lat, lng × 4], …], cells: […], labels: true|false}
+    drawGrid: function (view) {
+      drop('grid');
+      extras.refs = [];
+      var m = leafletMap();
+      if (!m || !view) return;
+      var group = L.layerGroup();
+      function draw(list, weight, label) {
+        (list || []).forEach(function (c) {
+          extras.refs.push(c[0]);
+          var ring = [[c[1], c[2]], [c[3], c[4]], [c[5], c[6]], [c[7], c[8]]];
+          L.polygon(ring, { color: '#1e3cff', weight: weight, fill: false, interactive: false }).addTo(group);
+          if (label) {
+            var middle = [(c[1] + c[5]) / 2, (c[2] + c[6]) / 2];
+            L.marker(middle, { interactive: false, keyboard: false,
+                               icon: L.divIcon({ className: 'nembra-grid-label', html: c[0], iconSize: null }) })
+              .addTo(group);
+          }
+        });
+      }
+      draw(view.cells, 1, view.labels);
+      draw(view.sheets, 2.5, view.labels && !(view.cells && view.cells.length));
+      extras.grid = group.addTo(m);
+    },
+    // What is drawn, for a look from outside: the circle's radius, whether
+    // the cell is outlined, the grid's cell numbers.
+    drawn: function () {
+      return { circle: extras.circle ? extras.circle.getRadius() : 0, outline: !!extras.outline,
+               grid: extras.grid ? extras.refs.slice() : [] };
+    },
+    grid: function (on) {
+      var m = leafletMap();
+      extras.reporting = !!on;
+      if (!m) return;
+      m.off('moveend', reportView);
+      if (on) { m.on('moveend', reportView); reportView(); } else { drop('grid'); extras.refs = []; }
     },
   };
 
