@@ -3,7 +3,7 @@
 // and its browser processes after the first opening; and, as the yardstick,
 // a bare QWebEngineView loading a static page. The browser engine starts once
 // per process, so each variant runs in a process of its own:
-//   for v in bare cold warm later; do
+//   for v in bare cold warm later grid; do
 //     QTWEBENGINE_DISABLE_SANDBOX=1 xvfb-run -a build/bin/bench_map_opening --benchmark_filter=$v
 //   done
 #include <benchmark/benchmark.h>
@@ -11,6 +11,7 @@
 #include <functional>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -157,6 +158,36 @@ void bare(benchmark::State &state)
     }
 }
 
+// The TK25 grid of a full view (the picker at 1280 × 1024) after a zoom: from
+// the zoom to the grid drawn in the page, the program's cells included.
+void grid(benchmark::State &state)
+{
+    Program program;
+    program.picker.resize(1280, 1024);
+    QWebEnginePage *page = nullptr;
+    QTimer::singleShot(0, &program.picker, [&] {
+        while (
+            !program.picker.WebBrowser1() || !program.picker.allowResizeHandler()
+            || !evalTrue(program.picker.WebBrowser1()->page(), QStringLiteral("typeof map === 'object' && !!map._map")))
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        page = program.picker.WebBrowser1()->page();
+        program.picker.findChild<QCheckBox *>(QStringLiteral("CheckRaster"))->setChecked(true);
+        int zoom = 9;
+        for (auto _ : state) {
+            QElapsedTimer timer;
+            timer.start();
+            const QString drawn = QStringLiteral("nembra.drawn().draws");
+            evalTrue(page, QStringLiteral("window.__before = %1; map._map.setZoom(%2); true").arg(drawn).arg(zoom));
+            while (!evalTrue(page, QStringLiteral("%1 > window.__before").arg(drawn)) && timer.elapsed() < 10000)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 1);
+            state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+            zoom = zoom == 13 ? 9 : zoom + 1;
+        }
+        program.picker.reject();
+    });
+    QTest::mouseClick(program.form.findChild<QToolButton *>(QStringLiteral("LMDButton1")), Qt::LeftButton);
+}
+
 // The first opening in a program whose engine has not started.
 void cold(benchmark::State &state)
 {
@@ -191,6 +222,7 @@ BENCHMARK(bare)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(cold)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(warm)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(later)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(grid)->Iterations(25)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -128,7 +128,7 @@
   // What the program draws over the page's map besides its marker: the
   // uncertainty circle, the outline of the record's cell, the TK25 grid. The
   // program calls these; the page's own script never does.
-  var extras = { circle: null, outline: null, grid: null, reporting: false, refs: [] };
+  var extras = { circle: null, outline: null, grid: null, reporting: false, refs: [], draws: 0 };
   function leafletMap() { return lastMap ? lastMap._map : null; }
   function drop(name) { if (extras[name]) { extras[name].remove(); extras[name] = null; } }
   function reportView() {
@@ -170,6 +170,7 @@
     drawGrid: function (view) {
       drop('grid');
       extras.refs = [];
+      extras.draws++;
       var m = leafletMap();
       if (!m || !view) return;
       var group = L.layerGroup();
@@ -194,7 +195,7 @@
     // the cell is outlined, the grid's cell numbers.
     drawn: function () {
       return { circle: extras.circle ? extras.circle.getRadius() : 0, outline: !!extras.outline,
-               grid: extras.grid ? extras.refs.slice() : [] };
+               grid: extras.grid ? extras.refs.slice() : [], draws: extras.draws };
     },
     grid: function (on) {
       var m = leafletMap();
