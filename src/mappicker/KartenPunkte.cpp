@@ -74,7 +74,7 @@ TForm2::TForm2(const QString &settingsDir, QWidget *parent)
                                 QStringLiteral("In %1 kann nicht geschrieben werden: %2")
                                     .arg(AppSettings::settingsPath(settingsDir_), reason));
             if (fWBGoogleMaps && fWBGoogleMaps->LoadedGoogleMaps())
-                fWBGoogleMaps->ExecJS(QStringLiteral("nembra.grid(%1);").arg(on ? "true" : "false"));
+                fWBGoogleMaps->ExecJS(QStringLiteral("window.nembra && nembra.grid(%1);").arg(on ? "true" : "false"));
         });
     });
 
@@ -162,7 +162,8 @@ void TForm2::applyStartView()
 {
     if (!fWBGoogleMaps || !fWBGoogleMaps->LoadedGoogleMaps() || fWBGoogleMaps->rendererGone())
         return;
-    fWBGoogleMaps->ExecJS(QStringLiteral("nembra.grid(%1);").arg(m_ui->CheckRaster->isChecked() ? "true" : "false"));
+    fWBGoogleMaps->ExecJS(
+        QStringLiteral("window.nembra && nembra.grid(%1);").arg(m_ui->CheckRaster->isChecked() ? "true" : "false"));
     // The map the user left stays while the form names the same place.
     if (std::exchange(appliedViewKey_, request_.viewKey) == request_.viewKey)
         return;
@@ -187,12 +188,12 @@ void TForm2::applyStartView()
         SetMarker(markerLat_, markerLng_);
         SetMapCenter(markerLat_, markerLng_);
         drawCircle();
-        fWBGoogleMaps->ExecJS(QStringLiteral("nembra.showCircle();"));
+        fWBGoogleMaps->ExecJS(QStringLiteral("window.nembra && nembra.showCircle();"));
     } else if (request_.cell) {
         QStringList corners;
         for (const MapGrid::LatLng &c : *request_.cell)
             corners << QStringLiteral("[%1,%2]").arg(degrees(c.lat), degrees(c.lng));
-        fWBGoogleMaps->ExecJS(QStringLiteral("nembra.outline([%1]);").arg(corners.join(u',')));
+        fWBGoogleMaps->ExecJS(QStringLiteral("window.nembra && nembra.outline([%1]);").arg(corners.join(u',')));
     }
 }
 
@@ -201,7 +202,8 @@ void TForm2::drawCircle()
     if (!fWBGoogleMaps || !fWBGoogleMaps->LoadedGoogleMaps() || markerLat_.isEmpty())
         return;
     const int radius = m_ui->EditUSR->text().toInt();
-    fWBGoogleMaps->ExecJS(QStringLiteral("nembra.circle(%1, %2, %3);").arg(markerLat_, markerLng_).arg(radius));
+    fWBGoogleMaps->ExecJS(
+        QStringLiteral("window.nembra && nembra.circle(%1, %2, %3);").arg(markerLat_, markerLng_).arg(radius));
 }
 
 void TForm2::searchPlace()
@@ -238,7 +240,7 @@ void TForm2::takePlace(int row)
         return;
     const Place &place = places_[row];
     m_ui->ListeOrte->hide();
-    fWBGoogleMaps->ExecJS(QStringLiteral("nembra.fitBox(%1, %2, %3, %4);")
+    fWBGoogleMaps->ExecJS(QStringLiteral("window.nembra && nembra.fitBox(%1, %2, %3, %4);")
                               .arg(place.south, 0, 'f', 7)
                               .arg(place.west, 0, 'f', 7)
                               .arg(place.north, 0, 'f', 7)
@@ -276,7 +278,7 @@ void TForm2::gridViewChanged(const QString &south, const QString &west, const QS
         return out.join(u',');
     };
     fWBGoogleMaps->ExecJS(
-        QStringLiteral("nembra.drawGrid({sheets:[%1],cells:[%2],labels:%3});")
+        QStringLiteral("window.nembra && nembra.drawGrid({sheets:[%1],cells:[%2],labels:%3});")
             .arg(list(sheets), list(cells), labels ? QStringLiteral("true") : QStringLiteral("false")));
 }
 
@@ -317,17 +319,20 @@ void TForm2::createBrowser()
     webBrowser_->installEventFilter(this);
     for (QWidget *child : webBrowser_->findChildren<QWidget *>())
         child->installEventFilter(this);
-    // Search, map, the point's fields, the grid box, the buttons.
-    setTabOrder(m_ui->EditOrtSuchen, m_ui->ListeOrte);
-    setTabOrder(m_ui->ListeOrte, webBrowser_);
-    setTabOrder(webBrowser_, m_ui->Edit1);
-    setTabOrder(m_ui->Edit1, m_ui->EditHoehe);
-    setTabOrder(m_ui->EditHoehe, m_ui->EditRaster);
-    setTabOrder(m_ui->EditRaster, m_ui->EditGK);
-    setTabOrder(m_ui->EditGK, m_ui->EditUSR);
-    setTabOrder(m_ui->EditUSR, m_ui->CheckRaster);
-    setTabOrder(m_ui->CheckRaster, m_ui->BtnReturnData);
-    setTabOrder(m_ui->BtnReturnData, m_ui->BtnRasterUebernehmen);
+    orderTabs();
+}
+
+void TForm2::orderTabs()
+{
+    // Search, map, the point's fields, the grid box, the buttons. The map's
+    // own surface comes with its first page, so this runs again then.
+    QWidget *map = webBrowser_->focusProxy() ? webBrowser_->focusProxy() : webBrowser_;
+    const QList<QWidget *> order = {
+        m_ui->EditOrtSuchen,       m_ui->ListeOrte, map,           m_ui->Edit1,       m_ui->EditHoehe,
+        m_ui->EditRaster,          m_ui->EditGK,    m_ui->EditUSR, m_ui->CheckRaster, m_ui->BtnReturnData,
+        m_ui->BtnRasterUebernehmen};
+    for (qsizetype i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
 }
 
 void TForm2::warmUp()
@@ -435,6 +440,7 @@ void TForm2::OnShowCallback()
         webBrowser_->setFocus(Qt::ActiveWindowFocusReason);
     fAllowResizeHandler = true;
     FormResize();
+    orderTabs();
     // A document loaded again shows no view of the program's yet.
     appliedViewKey_.clear();
     if (fWBGoogleMaps->ReadyState() >= 4)

@@ -105,6 +105,7 @@ private:
     // The grid cell and Gauss-Krüger fields for the point in "Edit1".
     void showGridFields();
     void showMapFocus(bool focused);
+    void orderTabs();
     // Where the form's record is, when it changed since the last opening.
     void applyStartView();
     // The uncertainty circle around the marker, of the radius in "USR (m)".

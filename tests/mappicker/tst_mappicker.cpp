@@ -676,6 +676,17 @@ void TestMapPicker::placeSearchMovesTheMap()
         QTest::keyClick(places, Qt::Key_Escape);
         QVERIFY(!places->isVisible());
         QVERIFY(picker_->isVisible());
+        QCOMPARE(QApplication::focusWidget(), search);
+        // From the search the tab order goes to the map, then the fields.
+        QTest::keyClick(search, Qt::Key_Tab);
+        QWidget *now = QApplication::focusWidget();
+        QVERIFY2(now == picker_->WebBrowser1() || picker_->WebBrowser1()->isAncestorOf(now),
+                 qPrintable(now ? now->objectName() + "/" + now->metaObject()->className() : QString("none")));
+        QCOMPARE(search->nextInFocusChain()->objectName(), QStringLiteral("ListeOrte"));
+        QCOMPARE(controlOf<QLineEdit>(*picker_, "EditUSR")->nextInFocusChain()->objectName(),
+                 QStringLiteral("CheckRaster"));
+        QCOMPARE(controlOf<QPushButton>(*picker_, "BtnReturnData")->nextInFocusChain()->objectName(),
+                 QStringLiteral("BtnRasterUebernehmen"));
         // Nothing found: a line under the field, the map stays.
         server_->body = "[]";
         search->setText("Nirgendwo");
