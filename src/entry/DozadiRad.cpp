@@ -1235,11 +1235,12 @@ bool TForm1::DatenSpeichern()
     const RecordFile::Read asSaved = RecordFile::parse(prepared.bytes);
     if (asSaved.outcome == RecordFile::Read::Outcome::Record) {
         if (const auto same = catalog_.sameEvent(folder, asSaved.records.constFirst(), reopenedFile_)) {
-            const auto answer = messages().show(
-                Messages::Kind::Confirmation,
+            // Enter out of habit must not save the record twice.
+            const auto answer = messages().ask(
                 QStringLiteral("Eine Aufnahme vom %1 am Fundort \"%2\" mit dem Raumbezug \"%3\" ist schon "
                                "gespeichert:\n\r%4\n\rSoll diese Aufnahme trotzdem gespeichert werden?")
-                    .arg(record.date, record.locality, record.spatialReference, same->path));
+                    .arg(record.date, record.locality, record.spatialReference, same->path),
+                {QStringLiteral("&Trotzdem speichern"), QStringLiteral("Abbrechen"), false});
             if (answer != Messages::Answer::Yes) {
                 messages().show(Messages::Kind::Information, QStringLiteral("Speichern abgebrochen"));
                 return true;

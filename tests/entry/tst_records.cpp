@@ -330,6 +330,8 @@ void TestRecords::sameEventIsAskedAbout()
     save();
     const QStringList texts = fx_.msgs->texts();
     QVERIFY2(texts.join('|').contains("erste.csv"), qPrintable(texts.join('|')));
+    QCOMPARE(fx_.msgs->shown[fx_.msgs->shown.size() - 2].buttons.yes, QStringLiteral("&Trotzdem speichern"));
+    QVERIFY(!fx_.msgs->shown[fx_.msgs->shown.size() - 2].buttons.yesIsDefault);
     QCOMPARE(texts.constLast(), QStringLiteral("Speichern abgebrochen"));
     QVERIFY(!QFile::exists(data("zweite.csv")));
 
