@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -267,6 +269,18 @@ void TestRecordFile::folderListsAndCaches()
     entries = catalog.scan(folder);
     QCOMPARE(entries.size(), 2);
     QCOMPARE(entries[0].record.locality, changed.locality);
+
+    // What is no regular file is listed with its reason and never read: a
+    // pipe would block, a device would never end.
+    QVERIFY(::mkfifo(QFile::encodeName(folder + "pipe.csv").constData(), 0600) == 0);
+    QVERIFY(QFile::link("/dev/zero", folder + "zero.csv"));
+    entries = catalog.scan(folder);
+    QCOMPARE(entries.size(), 4);
+    for (const RecordFolder::Entry &e : entries)
+        if (e.fileName == "pipe.csv" || e.fileName == "zero.csv") {
+            QCOMPARE(e.kind, Read::Outcome::Foreign);
+            QVERIFY2(!e.note.isEmpty(), qPrintable(e.fileName));
+        }
 
     // A combined file of one event is known by its name.
     writeFile(folder + "Zusammenfassung_01_05_2010.csv", written(base()));
