@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <memory>
+#include <type_traits>
+
+#include <dlfcn.h>
 
 #include <QRegularExpression>
 
@@ -31,12 +34,51 @@ const char
                              "+step +proj=helmert +x=598.1 +y=73.7 +z=418.2 +rx=0.202 +ry=0.045 +rz=-2.455 +s=6.7 "
                              "+convention=position_vector +step +inv +proj=cart +ellps=WGS84";
 
+// PROJ and the thirty libraries it brings (network, databases, images) are
+// loaded at the first use of the grid, not at the program's start, where
+// they would cost as much as the rest of the start together.
+struct ProjLibrary {
+    PJ_CONTEXT *(*context_create)() = nullptr;
+    PJ_CONTEXT *(*context_destroy)(PJ_CONTEXT *) = nullptr;
+    int (*context_set_enable_network)(PJ_CONTEXT *, int) = nullptr;
+    PJ_LOG_LEVEL (*log_level)(PJ_CONTEXT *, PJ_LOG_LEVEL) = nullptr;
+    PJ *(*create)(PJ_CONTEXT *, const char *) = nullptr;
+    PJ *(*destroy)(PJ *) = nullptr;
+    PJ_COORD (*trans)(PJ *, PJ_DIRECTION, PJ_COORD) = nullptr;
+    int (*errno_)(const PJ *) = nullptr;
+    int (*errno_reset)(const PJ *) = nullptr;
+    bool loaded = false;
+
+    ProjLibrary()
+    {
+        // Kept to the end of the program, as a linked library would be.
+        void *handle = dlopen(NEMBRA_PROJ_LIBRARY, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+        if (!handle)
+            return;
+        auto take = [handle](auto &function, const char *name) {
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(handle, name));
+            return function != nullptr;
+        };
+        loaded = take(context_create, "proj_context_create") && take(context_destroy, "proj_context_destroy")
+            && take(context_set_enable_network, "proj_context_set_enable_network")
+            && take(log_level, "proj_log_level") && take(create, "proj_create") && take(destroy, "proj_destroy")
+            && take(trans, "proj_trans") && take(errno_, "proj_errno") && take(errno_reset, "proj_errno_reset");
+    }
+};
+
+const ProjLibrary &projLibrary()
+{
+    static const ProjLibrary library;
+    return library;
+}
+
 struct ProjDeleter {
-    void operator()(PJ *p) const { proj_destroy(p); }
+    void operator()(PJ *p) const { projLibrary().destroy(p); }
 };
 using ProjPtr = std::unique_ptr<PJ, ProjDeleter>;
 
-// One context and the transformations, made at the first use.
+// One context and the transformations, made at the first use; none when
+// PROJ cannot be loaded, and every transformation then gives nothing.
 struct Proj {
     PJ_CONTEXT *context = nullptr;
     ProjPtr grid;    // DHDN -> ETRS89 (taken as WGS84), may be missing
@@ -45,20 +87,23 @@ struct Proj {
 
     Proj()
     {
-        context = proj_context_create();
+        const ProjLibrary &lib = projLibrary();
+        if (!lib.loaded)
+            return;
+        context = lib.context_create();
         // The grid lies in PROJ's own search path (Debian: /usr/share/proj);
         // nothing is ever fetched from the network.
-        proj_context_set_enable_network(context, 0);
-        proj_log_level(context, PJ_LOG_NONE);
-        grid.reset(proj_create(context, GridPipeline));
-        helmert.reset(proj_create(context, HelmertPipeline));
+        lib.context_set_enable_network(context, 0);
+        lib.log_level(context, PJ_LOG_NONE);
+        grid.reset(lib.create(context, GridPipeline));
+        helmert.reset(lib.create(context, HelmertPipeline));
         for (int strip = 2; strip <= 5; ++strip) {
             const QByteArray definition = QStringLiteral(
                                               "+proj=tmerc +lat_0=0 +lon_0=%1 +k=1 +x_0=%2 +y_0=0 +ellps=bessel")
                                               .arg(3 * strip)
                                               .arg(strip * 1000000 + 500000)
                                               .toLatin1();
-            strips[strip - 2].reset(proj_create(context, definition.constData()));
+            strips[strip - 2].reset(lib.create(context, definition.constData()));
         }
     }
     ~Proj()
@@ -67,7 +112,8 @@ struct Proj {
         helmert.reset();
         for (ProjPtr &s : strips)
             s.reset();
-        proj_context_destroy(context);
+        if (context)
+            projLibrary().context_destroy(context);
     }
 };
 
@@ -81,9 +127,13 @@ std::optional<PJ_COORD> run(PJ *operation, PJ_DIRECTION direction, double x, dou
 {
     if (!operation)
         return std::nullopt;
-    proj_errno_reset(operation);
-    const PJ_COORD out = proj_trans(operation, direction, proj_coord(x, y, 0, 0));
-    if (proj_errno(operation) != 0 || !std::isfinite(out.xy.x) || !std::isfinite(out.xy.y) || out.xy.x == HUGE_VAL
+    const ProjLibrary &lib = projLibrary();
+    lib.errno_reset(operation);
+    PJ_COORD in{};
+    in.v[0] = x;
+    in.v[1] = y;
+    const PJ_COORD out = lib.trans(operation, direction, in);
+    if (lib.errno_(operation) != 0 || !std::isfinite(out.xy.x) || !std::isfinite(out.xy.y) || out.xy.x == HUGE_VAL
         || out.xy.y == HUGE_VAL)
         return std::nullopt;
     return out;
