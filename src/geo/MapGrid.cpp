@@ -60,9 +60,9 @@ struct ProjLibrary {
             return function != nullptr;
         };
         loaded = take(context_create, "proj_context_create") && take(context_destroy, "proj_context_destroy")
-            && take(context_set_enable_network, "proj_context_set_enable_network")
-            && take(log_level, "proj_log_level") && take(create, "proj_create") && take(destroy, "proj_destroy")
-            && take(trans, "proj_trans") && take(errno_, "proj_errno") && take(errno_reset, "proj_errno_reset");
+            && take(context_set_enable_network, "proj_context_set_enable_network") && take(log_level, "proj_log_level")
+            && take(create, "proj_create") && take(destroy, "proj_destroy") && take(trans, "proj_trans")
+            && take(errno_, "proj_errno") && take(errno_reset, "proj_errno_reset");
     }
 };
 
