@@ -378,7 +378,12 @@ void TForm2::reloadMap()
     }
     OnShowCallback();
     if (const auto point = plainPoint(m_ui->Edit1->text())) {
+        // One marker, on the point taken, whatever the new page showed first.
+        ClearMarkers();
         SetMarker(point->lat, point->lng);
+        markerLat_ = point->lat;
+        markerLng_ = point->lng;
+        drawCircle();
         SetMapCenter(point->lat, point->lng);
     }
 }

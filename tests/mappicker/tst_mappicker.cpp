@@ -437,7 +437,11 @@ void TestMapPicker::keyboardStartsOnTheMapAndEscCloses()
 
 void TestMapPicker::reloadKeepsTheMapAndItsMarker()
 {
+    // The record's own point has a marker of its own when the map opens.
+    controlOf<QComboBox>(*form_, "ComboBox1")->setCurrentIndex(0);
+    formEdit("Edit5")->setText("49,4N;6,6E");
     openPicker([&] {
+        QVERIFY(waitFor(page(), "markersArray.length === 1"));
         reportClick("49.5", "6.7");
         QCOMPARE(eval(page(), "markersArray.length").toInt(), 1);
         // A right click on the map offers the map's one command, in German.
