@@ -130,9 +130,15 @@ BENCHMARK(plainScan)->DenseRange(0, 5)->Unit(benchmark::kMicrosecond);
 // "ach mil".
 const char *const Keystrokes[] = {"a", "ac", "ach", "ach ", "ach m", "ach mi", "ach mil"};
 
+const QStringList &millionNames()
+{
+    static const QStringList names = generateTaxa(1000000);
+    return names;
+}
+
 const TaxonIndex &millionEntries()
 {
-    static const TaxonIndex large(generateTaxa(1000000));
+    static const TaxonIndex large(millionNames());
     return large;
 }
 
@@ -148,6 +154,41 @@ void typingList(benchmark::State &state)
                    + std::to_string(millionEntries().findFirst(typed, 12).total) + ")");
 }
 BENCHMARK(typingList)->DenseRange(0, 6)->Unit(benchmark::kMillisecond);
+
+// A season's 500 used names, every 2,000th entry, counted 1 to 5.
+QHash<QString, int> seasonNames()
+{
+    QHash<QString, int> used;
+    for (qsizetype i = 0; i < 1000000; i += 2000)
+        used.insert(millionNames()[i], int(i / 2000 % 5) + 1);
+    return used;
+}
+
+// Where the season's names stand in the list: once after each saved record.
+void findUsedEntries(benchmark::State &state)
+{
+    const TaxonIndex &large = millionEntries();
+    const QHash<QString, int> used = seasonNames();
+    for (auto _ : state) {
+        TaxonIndex::UsedEntries found = large.usedEntries(used);
+        benchmark::DoNotOptimize(&found);
+    }
+}
+BENCHMARK(findUsedEntries)->Unit(benchmark::kMillisecond);
+
+// The typing list with those names first.
+void typingListUsed(benchmark::State &state)
+{
+    const QString typed = QString::fromUtf8(Keystrokes[state.range(0)]);
+    const TaxonIndex &large = millionEntries();
+    const TaxonIndex::UsedEntries used = large.usedEntries(seasonNames());
+    for (auto _ : state) {
+        TaxonIndex::FirstMatches first = large.findFirst(typed, 12, used);
+        benchmark::DoNotOptimize(first.total);
+    }
+    state.SetLabel(Keystrokes[state.range(0)]);
+}
+BENCHMARK(typingListUsed)->DenseRange(0, 6)->Unit(benchmark::kMillisecond);
 
 // Typed with a slip, so that the lookup finds nothing and the near names
 // are searched.

@@ -164,76 +164,125 @@ TaxonIndex::TaxonIndex(const QStringList &entries)
     }
     copies_.squeeze();
     words_.resize(entries.size());
+    genusOf_.resize(size_t(entries.size()));
+    QHash<QStringView, qint32> genusIds;
     for (qsizetype i = 0; i < entries.size(); ++i) {
         Words &words = words_[i];
         splitThreeWords(QStringView(copies_).sliced(spans[size_t(i)].at, spans[size_t(i)].size), words.w1, words.w2,
                         words.w3);
+        const auto id = genusIds.constFind(words.w1);
+        qint32 genus;
+        if (id != genusIds.constEnd()) {
+            genus = *id;
+        } else {
+            genus = qint32(genera_.size());
+            genusIds.insert(words.w1, genus);
+            genera_.push_back(words.w1);
+            genusSize_.push_back(0);
+        }
+        genusOf_[size_t(i)] = genus;
+        ++genusSize_[size_t(genus)];
     }
 }
 
-template<class Take>
-void TaxonIndex::forEachMatch(const QString &sTaxkurz, Take take) const
+TaxonIndex::Typed TaxonIndex::prepare(const QString &sTaxkurz) const
 {
-    const QString typed = normaliseTaxonName(sTaxkurz);
-    QStringView w1, w2, w3;
-    splitThreeWords(typed, w1, w2, w3);
-    const int mode = !w3.isEmpty() ? 3 : !w2.isEmpty() ? 2 : !w1.isEmpty() ? 1 : 0;
-    if (mode == 0)
-        return;
-    for (qsizetype i = 0; i < words_.size(); ++i) {
-        const Words &words = words_[i];
-        if (!words.w1.contains(w1))
-            continue;
-        if (mode >= 2 && !words.w2.startsWith(w2))
-            continue;
-        if (mode == 3 && !words.w3.startsWith(w3))
-            continue;
-        if (!take(i))
-            return;
+    Typed typed;
+    typed.normalised = normaliseTaxonName(sTaxkurz);
+    splitThreeWords(typed.normalised, typed.w1, typed.w2, typed.w3);
+    typed.mode = !typed.w3.isEmpty() ? 3 : !typed.w2.isEmpty() ? 2 : !typed.w1.isEmpty() ? 1 : 0;
+    if (typed.mode == 0)
+        return typed;
+    typed.genusHit.resize(genera_.size());
+    bool any = false;
+    for (size_t g = 0; g < genera_.size(); ++g) {
+        typed.genusHit[g] = genera_[g].contains(typed.w1);
+        any = any || typed.genusHit[g];
     }
+    if (!any)
+        typed.mode = 0;
+    return typed;
+}
+
+template<class Take>
+void TaxonIndex::forEachMatch(const Typed &typed, Take take) const
+{
+    if (typed.mode == 0)
+        return;
+    for (qsizetype i = 0; i < words_.size(); ++i)
+        if (matches(typed, i) && !take(i))
+            return;
 }
 
 QStringList TaxonIndex::find(const QString &sTaxkurz) const
 {
     QStringList result;
-    forEachMatch(sTaxkurz, [&](qsizetype i) {
+    forEachMatch(prepare(sTaxkurz), [&](qsizetype i) {
         result.append(entries_[i]);
         return true;
     });
     return result;
 }
 
+TaxonIndex::UsedEntries TaxonIndex::usedEntries(const QHash<QString, int> &used) const
+{
+    UsedEntries found;
+    if (used.isEmpty())
+        return found;
+    found.used_.resize(size_t(entries_.size()));
+    for (qsizetype i = 0; i < entries_.size(); ++i) {
+        const int count = used.value(entries_[i]);
+        if (count > 0) {
+            found.byCount_.push_back({count, i});
+            found.used_[size_t(i)] = true;
+        }
+    }
+    std::stable_sort(found.byCount_.begin(), found.byCount_.end(),
+                     [](const UsedEntries::Use &a, const UsedEntries::Use &b) { return a.count > b.count; });
+    return found;
+}
+
 TaxonIndex::FirstMatches TaxonIndex::findFirst(const QString &sTaxkurz, int limit,
                                                const QHash<QString, int> &used) const
 {
+    return findFirst(sTaxkurz, limit, usedEntries(used));
+}
+
+TaxonIndex::FirstMatches TaxonIndex::findFirst(const QString &sTaxkurz, int limit, const UsedEntries &used) const
+{
     FirstMatches matches;
-    struct Used {
-        int count;
-        qsizetype index;
-    };
-    std::vector<Used> usedMatches;
-    QStringList rest;
-    forEachMatch(sTaxkurz, [&](qsizetype i) {
+    const Typed typed = prepare(sTaxkurz);
+    if (typed.mode == 0)
+        return matches;
+    // The used entries that match, most used first: a look at each.
+    for (const UsedEntries::Use &use : used.byCount_) {
+        if (matches.entries.size() >= limit)
+            break;
+        if (use.index < entries_.size() && this->matches(typed, use.index))
+            matches.entries.append(entries_[use.index]);
+    }
+    const auto isUsed = [&](qsizetype i) { return size_t(i) < used.used_.size() && used.used_[size_t(i)]; };
+    if (typed.mode == 1) {
+        // Every entry of a genus that holds the typed word matches: the
+        // total is theirs, and the list stops at its last place.
+        for (size_t g = 0; g < genera_.size(); ++g)
+            if (typed.genusHit[g])
+                matches.total += genusSize_[g];
+        if (matches.entries.size() >= limit)
+            return matches;
+        forEachMatch(typed, [&](qsizetype i) {
+            if (!isUsed(i))
+                matches.entries.append(entries_[i]);
+            return matches.entries.size() < limit;
+        });
+        return matches;
+    }
+    forEachMatch(typed, [&](qsizetype i) {
         ++matches.total;
-        const int count = used.isEmpty() ? 0 : used.value(entries_[i]);
-        if (count > 0)
-            usedMatches.push_back({count, i});
-        else if (rest.size() < limit)
-            rest.append(entries_[i]);
+        if (matches.entries.size() < limit && !isUsed(i))
+            matches.entries.append(entries_[i]);
         return true;
     });
-    std::stable_sort(usedMatches.begin(), usedMatches.end(),
-                     [](const Used &a, const Used &b) { return a.count > b.count; });
-    for (const Used &u : usedMatches) {
-        if (matches.entries.size() >= limit)
-            break;
-        matches.entries.append(entries_[u.index]);
-    }
-    for (const QString &entry : std::as_const(rest)) {
-        if (matches.entries.size() >= limit)
-            break;
-        matches.entries.append(entry);
-    }
     return matches;
 }
 
@@ -321,12 +370,19 @@ QStringList TaxonIndex::findNear(const QString &sTaxkurz, int limit) const
         int distance;
         qsizetype index;
     };
+    // The first word's distance, once for each genus.
+    std::vector<int> genusDistance(genera_.size());
+    for (size_t g = 0; g < genera_.size(); ++g)
+        genusDistance[g] = genera_[g].isEmpty() ? limits[0] + 1 : prefixDistance(typed[0], genera_[g], limits[0]);
     std::vector<Near> found;
     for (qsizetype i = 0; i < words_.size(); ++i) {
+        const int first = genusDistance[size_t(genusOf_[size_t(i)])];
+        if (first > limits[0])
+            continue;
         const QStringView entry[3] = {words_[i].w1, words_[i].w2, words_[i].w3};
-        int sum = 0;
+        int sum = first;
         bool near = true;
-        for (int w = 0; w < words && near; ++w) {
+        for (int w = 1; w < words && near; ++w) {
             if (entry[w].isEmpty()) {
                 near = false;
                 break;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <future>
+#include <vector>
 
 #include <QHash>
 #include <QList>
@@ -62,6 +63,21 @@ public:
     };
     FirstMatches findFirst(const QString &sTaxkurz, int limit, const QHash<QString, int> &used = {}) const;
 
+    // The entries counted in a season's use, found once in the list so that
+    // each keystroke looks at them alone: most used first, list order among
+    // equals.
+    class UsedEntries {
+        friend class TaxonIndex;
+        struct Use {
+            int count;
+            qsizetype index;
+        };
+        std::vector<Use> byCount_;
+        std::vector<bool> used_;
+    };
+    UsedEntries usedEntries(const QHash<QString, int> &used) const;
+    FirstMatches findFirst(const QString &sTaxkurz, int limit, const UsedEntries &used) const;
+
     // When find() gives nothing: the entries whose words 1 to 3 lie within
     // a small edit distance of the typed words (nearWordLimit), the typed word
     // compared with the start of the entry's word of about its length, so an
@@ -73,10 +89,24 @@ public:
     qsizetype size() const { return entries_.size(); }
 
 private:
+    // The typed name's words and, for every distinct first word of the
+    // list, whether the typed first word is in it.
+    struct Typed {
+        QString normalised;
+        QStringView w1, w2, w3;
+        int mode = 0; // how many words count, 0 for none
+        std::vector<char> genusHit;
+    };
+    Typed prepare(const QString &sTaxkurz) const;
+    bool matches(const Typed &typed, qsizetype i) const
+    {
+        return typed.genusHit[size_t(genusOf_[size_t(i)])] && (typed.mode < 2 || words_[i].w2.startsWith(typed.w2))
+            && (typed.mode < 3 || words_[i].w3.startsWith(typed.w3));
+    }
     // Calls take(i) for every matching entry i in list order until it
     // returns false.
     template<class Take>
-    void forEachMatch(const QString &sTaxkurz, Take take) const;
+    void forEachMatch(const Typed &typed, Take take) const;
     // Views into copies_, which holds the words of every entry's comparison
     // copy and is never changed.
     struct Words {
@@ -85,6 +115,11 @@ private:
     QStringList entries_;
     QString copies_;
     QList<Words> words_;
+    // The distinct first words (in copies_), how many entries have each, and
+    // each entry's: a typed first word is looked for once per genus.
+    std::vector<QStringView> genera_;
+    std::vector<qsizetype> genusSize_;
+    std::vector<qint32> genusOf_;
 };
 
 // A TaxonIndex made on a thread of its own, so that the window shows while a

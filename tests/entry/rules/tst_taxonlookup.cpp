@@ -41,17 +41,45 @@ private slots:
     }
 
     // The list shown while typing: the first entries, the total, the
-    // season's names first.
+    // season's names first (most used first, list order among equals, a used
+    // name that does not match left out, duplicates each in their place).
+    void firstMatches_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<TaxonUse::Counts>("used");
+        QTest::addColumn<QStringList>("entries");
+        QTest::addColumn<int>("total");
+        const TaxonUse::Counts none;
+        const TaxonUse::Counts season = {{"Carex nigra", 1}, {"Carex hirta", 5}, {"Cirsium acaule", 9}};
+        QTest::newRow("genus") << "car" << 2 << none << QStringList{"Carex acuta", "Carex flacca"} << 5;
+        QTest::newRow("used first") << "car" << 3 << season << QStringList{"Carex hirta", "Carex nigra", "Carex nigra"}
+                                    << 5;
+        QTest::newRow("used fill the list") << "car" << 1 << season << QStringList{"Carex hirta"} << 5;
+        QTest::newRow("used among equals in list order")
+            << "c" << 4 << TaxonUse::Counts{{"Cirsium acaule", 2}, {"Carex nigra", 2}}
+            << QStringList{"Carex nigra", "Cirsium acaule", "Carex nigra", "Carex acuta"} << 6;
+        QTest::newRow("second word") << "car fl" << 5 << season << QStringList{"Carex flacca"} << 1;
+        QTest::newRow("used left out of the rest")
+            << "car" << 5 << TaxonUse::Counts{{"Carex flacca", 3}}
+            << QStringList{"Carex flacca", "Carex acuta", "Carex hirta", "Carex nigra", "Carex nigra"} << 5;
+        QTest::newRow("used duplicate") << "car nig" << 5 << TaxonUse::Counts{{"Carex nigra", 3}}
+                                        << QStringList{"Carex nigra", "Carex nigra"} << 2;
+        QTest::newRow("none") << "x" << 3 << season << QStringList{} << 0;
+        QTest::newRow("no second word") << "car x" << 3 << season << QStringList{} << 0;
+    }
     void firstMatches()
     {
-        const TaxonIndex index({"Carex acuta", "Carex flacca", "Carex hirta", "Carex nigra", "Cirsium acaule"});
-        TaxonIndex::FirstMatches m = index.findFirst("car", 2);
-        QCOMPARE(m.entries, QStringList({"Carex acuta", "Carex flacca"}));
-        QCOMPARE(m.total, 4);
-        m = index.findFirst("car", 3, {{"Carex nigra", 1}, {"Carex hirta", 5}, {"Cirsium acaule", 9}});
-        QCOMPARE(m.entries, QStringList({"Carex hirta", "Carex nigra", "Carex acuta"}));
-        QCOMPARE(m.total, 4);
-        QCOMPARE(index.findFirst("x", 3).total, 0);
+        QFETCH(QString, typed);
+        QFETCH(int, limit);
+        QFETCH(TaxonUse::Counts, used);
+        QFETCH(QStringList, entries);
+        QFETCH(int, total);
+        const TaxonIndex index(
+            {"Carex acuta", "Carex flacca", "Carex hirta", "Carex nigra", "Cirsium acaule", "Carex nigra"});
+        const TaxonIndex::FirstMatches m = index.findFirst(typed, limit, used);
+        QCOMPARE(m.entries, entries);
+        QCOMPARE(m.total, total);
     }
 
     void usageCounts()
@@ -138,7 +166,12 @@ void TestTaxonLookup::findTaxa()
     QFETCH(QStringList, list);
     QFETCH(QString, name);
     QFETCH(QStringList, expected);
-    QCOMPARE(TaxonIndex(list).find(name), expected);
+    const TaxonIndex index(list);
+    QCOMPARE(index.find(name), expected);
+    // The list shown while typing gives the same, its first entries.
+    const TaxonIndex::FirstMatches first = index.findFirst(name, 3);
+    QCOMPARE(first.entries, expected.first(qMin<qsizetype>(3, expected.size())));
+    QCOMPARE(first.total, expected.size());
 }
 
 void TestTaxonLookup::normalisation_data()
