@@ -1045,7 +1045,10 @@ void TForm1::refreshTypingList()
         typingList_->hide();
         return;
     }
-    const TaxonIndex::FirstMatches matches = taxonIndex_.get().findFirst(name, TypingListEntries, usedTaxa_);
+    const TaxonIndex &index = taxonIndex_.get();
+    if (!usedEntries_)
+        usedEntries_ = index.usedEntries(usedTaxa_);
+    const TaxonIndex::FirstMatches matches = index.findFirst(name, TypingListEntries, *usedEntries_);
     if (matches.total == 0) {
         typingList_->hide();
         return;
@@ -1273,6 +1276,9 @@ bool TForm1::DatenSpeichern()
     for (const TaxonRow &taxon : record.taxa)
         taxa.append(taxon.name);
     TaxonUse::add(paths_.settingsDir, usedTaxa_, taxa);
+    // Found now, while the user reads that the file is saved, not at the
+    // next keystroke.
+    usedEntries_ = taxonIndex_.get().usedEntries(usedTaxa_);
     savedRecord_ = record;
     messages().show(Messages::Kind::Information, QStringLiteral("Datei gespeichert: ") + path);
     return true;
@@ -1401,6 +1407,7 @@ void TForm1::MenuItemResetTaxonUseClick(QObject *)
         return;
     }
     usedTaxa_.clear();
+    usedEntries_ = TaxonIndex::UsedEntries();
 }
 
 QString TForm1::observerName(const QListWidgetItem *item)

@@ -261,6 +261,9 @@ private:
     QListWidget *typingList_ = nullptr;
     // How often each taxon went into a saved record this season.
     QHash<QString, int> usedTaxa_;
+    // Where those names stand in the list, found at the first keystroke or
+    // once they change.
+    std::optional<TaxonIndex::UsedEntries> usedEntries_;
     // The grid reference the last map pick put into Edit6.
     QString gridFromPick_;
     // The data folder's record files, read once while unchanged.

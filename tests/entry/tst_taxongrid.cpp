@@ -363,6 +363,14 @@ void TestTaxonGrid::seasonsNamesComeFirstWhileTyping()
     QCOMPARE(fx_.msgs->shown.constLast().kind, Kind::Confirmation);
     QVERIFY(!QFile::exists(fx_.app->path() + "Nembra-Sippen.txt"));
     QCOMPARE(shownFor("ach mil"), QStringList({"Achillea millefolium", "Achillea millefolium ssp. sudetica"}));
+
+    // Saved once more (the same event, saved all the same): counted again
+    // and first again at the next keystroke.
+    input()->clear();
+    fx_.msgs->answers = {Messages::Answer::Yes};
+    fx_.msgs->savePath = fx_.app->path() + "Data/saison2.csv";
+    QVERIFY(fx_.form->DatenSpeichern());
+    QCOMPARE(shownFor("ach mil"), QStringList({"Achillea millefolium ssp. sudetica", "Achillea millefolium"}));
 }
 
 void TestTaxonGrid::taxonAlreadyInGridIsNotAdded()
