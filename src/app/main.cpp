@@ -5,12 +5,10 @@
 #include <QDir>
 #include <QTimer>
 
-#include "About.h"
 #include "AppPaths.h"
 #include "DozadiRad.h"
 #include "ErrorGuard.h"
 #include "KartenPunkte.h"
-#include "ListSelectDlg.h"
 #include "MapService.h"
 #include "NembraApplication.h"
 #include "Ping5.h"
@@ -86,10 +84,7 @@ int main(int argc, char *argv[])
     if (paths.installed)
         paths.makeFolders();
     TForm1 form(paths);
-    TListSelectDlg listSelect(&form);
     TForm2 picker(paths.settingsDir, &form);
-    TFormAbout about(&form);
-    form.setAboutBox(&about);
     form.setMapPicker([&picker](const MapPickRequest &r) { return picker.pickCoordinate(r); });
 
     if (!form.terminateRequested()) {

@@ -1312,8 +1312,10 @@ void TForm1::MenuItemUsageClick(QObject *)
 
 void TForm1::MenuItemAboutClick(QObject *)
 {
-    if (aboutBox_)
-        aboutBox_->exec();
+    // Made at its first showing: nobody waits for it at the start.
+    if (!aboutBox_)
+        aboutBox_ = new TFormAbout(this);
+    aboutBox_->exec();
 }
 
 void TForm1::LMDButton1Click(QObject *)

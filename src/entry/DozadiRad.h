@@ -57,7 +57,6 @@ public:
     // as soon as its event loop starts.
     bool terminateRequested() const { return terminateRequested_; }
 
-    void setAboutBox(TFormAbout *about) { aboutBox_ = about; }
     // Opens the map picker: the coordinate text ("lat, lng") taken over, or
     // nothing when the user left without taking one.
     using MapPicker = std::function<std::optional<MapPickResult>(const MapPickRequest &)>;

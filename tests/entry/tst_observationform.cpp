@@ -40,6 +40,7 @@ private slots:
     void missingListsEndTheProgram_data();
     void missingListsEndTheProgram();
     void usageNoticeHasBothSections();
+    void aboutBoxFromTheMenu();
     void errorInHandlerIsShownAndProgramGoesOn();
 };
 
@@ -372,6 +373,32 @@ void TestObservationForm::usageNoticeHasBothSections()
     const QString text = msgs.shown[0].text;
     QVERIFY(text.startsWith(QStringLiteral("NUTZUNGSVEREINBARUNG\n\r\n\r")));
     QVERIFY(text.contains(QStringLiteral("\n\rHAFTUNGSHINWEIS\n\r\n\r")));
+}
+
+// "Über..." shows the about box over the form, the same box each time.
+void TestObservationForm::aboutBoxFromTheMenu()
+{
+    AppFolder app;
+    app.writeDefaultLists();
+    TForm1 form(app.path());
+    QList<QWidget *> shown;
+    const auto closeWhenShown = [&] {
+        QTimer::singleShot(0, [&] {
+            QWidget *box = QApplication::activeModalWidget();
+            shown.append(box);
+            if (box)
+                QTest::keyClick(box, Qt::Key_Escape);
+        });
+    };
+    for (int i = 0; i < 2; ++i) {
+        closeWhenShown();
+        control<QMenu>(form, "MenuItemHelp")->actions()[1]->trigger();
+    }
+    QCOMPARE(shown.size(), 2);
+    QVERIFY(shown[0]);
+    QCOMPARE(shown[0]->metaObject()->className(), "TFormAbout");
+    QCOMPARE(shown[0]->parentWidget(), &form);
+    QCOMPARE(shown[1], shown[0]);
 }
 
 void TestObservationForm::errorInHandlerIsShownAndProgramGoesOn()
