@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include <QCommandLineParser>
@@ -8,11 +9,10 @@
 #include "AppPaths.h"
 #include "DozadiRad.h"
 #include "ErrorGuard.h"
-#include "KartenPunkte.h"
-#include "MapService.h"
+#include "MapPickerLoader.h"
+#include "Messages.h"
 #include "NembraApplication.h"
 #include "Ping5.h"
-#include "Wrappers.h"
 
 namespace {
 
@@ -72,30 +72,45 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    // The map page's schemes must be known before the application exists.
-    MapService::registerSchemes();
+    // The browser engine of the map, loaded later, shares its OpenGL
+    // resources with the windows: this must be said before the application
+    // exists.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     NembraApplication app(argc, argv);
     PingInitialise();
-    // The classes page script may reach, before any window exists.
-    registerWrappers(ClassMap());
 
     const AppPaths paths = AppPaths::detect(NembraApplication::appDir());
     if (paths.installed)
         paths.makeFolders();
     TForm1 form(paths);
-    TForm2 picker(paths.settingsDir, &form);
-    form.setMapPicker([&picker](const MapPickRequest &r) { return picker.pickCoordinate(r); });
+    // The map picker is loaded with its browser engine when the map is
+    // first wanted, or once the form is up and idle.
+    MapPickerLoader maps({NembraApplication::appDir(), MapPickerLoader::installedFolder()}, paths.settingsDir, &form);
+    form.setMapPicker([&maps](const MapPickRequest &r) -> std::optional<MapPickResult> {
+        if (MapPickerModule *picker = maps.picker())
+            return picker->pickCoordinate(r);
+        messages().show(Messages::Kind::Error, maps.failure());
+        return std::nullopt;
+    });
 
     if (!form.terminateRequested()) {
         form.show();
         // The browser engine takes a while to start; it starts once the form
         // is up and idle, so the first map opens without that wait.
-        QTimer::singleShot(WarmUpDelayMs, &picker, [&picker] { guarded([&picker] { picker.warmUp(); }); });
-        // For the start benchmark: the program ends once the form's first
-        // frame is out, so a process's run time is its start.
+        QTimer::singleShot(WarmUpDelayMs, &form, [&maps] {
+            guarded([&maps] {
+                if (MapPickerModule *picker = maps.picker())
+                    picker->warmUp();
+            });
+        });
+        // For the start benchmark: the process ends at once when the form's
+        // first frame is out, without its orderly end, so that its run time
+        // is its start.
         if (!qEnvironmentVariableIsEmpty("NEMBRA_QUIT_WHEN_SHOWN"))
-            QTimer::singleShot(0, &app, &QCoreApplication::quit);
+            QTimer::singleShot(0, &app, [] {
+                std::fflush(nullptr);
+                std::_Exit(0);
+            });
     }
     const int exitCode = app.exec();
     PingFinalise();

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # The layers as the linker sees them: the core references no symbol of Qt
 # Widgets, and the script bridge knows neither the forms nor the application.
-# Usage: check_layers.sh CORE_LIB BRIDGE_LIB QT_WIDGETS_LIB
+# The map picker's module holds no copy of the core or of the window shims
+# (it uses the program's: one message seam, one error guard), and the
+# program itself needs no browser engine.
+# Usage: check_layers.sh CORE_LIB BRIDGE_LIB QT_WIDGETS_LIB MODULE PROGRAM
 set -euo pipefail
-core=$1 bridge=$2 widgets=$3
+core=$1 bridge=$2 widgets=$3 module=$4 program=$5
 status=0
 
 widget_symbols=$(mktemp)
@@ -23,5 +26,18 @@ if [ -n "$forms" ]; then
   status=1
 fi
 
-[ "$status" -eq 0 ] && echo "layers: core without widgets, bridge without forms"
+# Inline functions (weak symbols) may be anywhere; the core's own are not.
+core_in_module=$(nm -D --defined-only "$module" | awk '$2 ~ /^[TBDR]$/ {print $NF}' | c++filt |
+  grep -E '^(messages\(\)|AppSettings::|ProfileFile::|ElevationService::|Geocoder::|MapGrid::)' || true)
+if [ -n "$core_in_module" ]; then
+  echo "FAIL: the map module holds its own copy of the program's core or shims:"
+  echo "$core_in_module" | head -20
+  status=1
+fi
+if readelf -d "$program" | grep -q 'NEEDED.*WebEngine'; then
+  echo "FAIL: the program loads the browser engine at its start"
+  status=1
+fi
+
+[ "$status" -eq 0 ] && echo "layers: core without widgets, bridge without forms, the map module on the program's core"
 exit "$status"

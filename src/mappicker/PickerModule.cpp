@@ -1,0 +1,45 @@
+// The map picker's module: the program loads it when the map is first
+// wanted and makes its picker through nembraMakeMapPicker. The program's
+// core and shims are the program's own, found in the program when the
+// module is loaded; the module brings the picker, the script bridge and the
+// browser engine.
+#include "Automation.h"
+#include "KartenPunkte.h"
+#include "MapPickerModule.h"
+#include "MapService.h"
+#include "Wrappers.h"
+
+namespace {
+
+class Picker : public MapPickerModule {
+public:
+    Picker(const QString &settingsDir, QWidget *parent)
+        : form_(new TForm2(settingsDir, parent))
+    {
+    }
+    ~Picker() override { delete form_; }
+    std::optional<MapPickResult> pickCoordinate(const MapPickRequest &request) override
+    {
+        return form_->pickCoordinate(request);
+    }
+    void warmUp() override { form_->warmUp(); }
+    QWidget *window() override { return form_; }
+
+private:
+    TForm2 *form_;
+};
+
+} // namespace
+
+extern "C" Q_DECL_EXPORT MapPickerModule *nembraMakeMapPicker(const QString &settingsDir, QWidget *parent)
+{
+    // The map page's scheme and the classes page script may reach, once,
+    // before the first browser is made.
+    static const bool registered = [] {
+        MapService::registerSchemes();
+        registerWrappers(ClassMap());
+        return true;
+    }();
+    Q_UNUSED(registered);
+    return new Picker(settingsDir, parent);
+}
