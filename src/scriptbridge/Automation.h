@@ -209,8 +209,8 @@ private:
     QList<TAutoRecord> entries_;
 };
 
-// The single class map: empty until the program registers its wrappers at
-// start (registerWrappers), before any window is made.
+// The single class map: empty until the map picker's module registers its
+// wrappers (registerWrappers) when it is loaded, before its first page.
 TClassMap &ClassMap();
 
 // A rectangle and a point as objects, for members that return them.
