@@ -168,16 +168,17 @@ TaxonIndex::TaxonIndex(const QStringList &entries)
     QHash<QStringView, qint32> genusIds;
     for (qsizetype i = 0; i < entries.size(); ++i) {
         Words &words = words_[i];
-        splitThreeWords(QStringView(copies_).sliced(spans[size_t(i)].at, spans[size_t(i)].size), words.w1, words.w2,
+        QStringView w1;
+        splitThreeWords(QStringView(copies_).sliced(spans[size_t(i)].at, spans[size_t(i)].size), w1, words.w2,
                         words.w3);
-        const auto id = genusIds.constFind(words.w1);
+        const auto id = genusIds.constFind(w1);
         qint32 genus;
         if (id != genusIds.constEnd()) {
             genus = *id;
         } else {
             genus = qint32(genera_.size());
-            genusIds.insert(words.w1, genus);
-            genera_.push_back(words.w1);
+            genusIds.insert(w1, genus);
+            genera_.push_back(w1);
             genusSize_.push_back(0);
         }
         genusOf_[size_t(i)] = genus;
@@ -379,7 +380,7 @@ QStringList TaxonIndex::findNear(const QString &sTaxkurz, int limit) const
         const int first = genusDistance[size_t(genusOf_[size_t(i)])];
         if (first > limits[0])
             continue;
-        const QStringView entry[3] = {words_[i].w1, words_[i].w2, words_[i].w3};
+        const QStringView entry[3] = {genera_[size_t(genusOf_[size_t(i)])], words_[i].w2, words_[i].w3};
         int sum = first;
         bool near = true;
         for (int w = 1; w < words && near; ++w) {

@@ -108,9 +108,9 @@ private:
     template<class Take>
     void forEachMatch(const Typed &typed, Take take) const;
     // Views into copies_, which holds the words of every entry's comparison
-    // copy and is never changed.
+    // copy and is never changed. Word 1 is the entry's genus (genera_).
     struct Words {
-        QStringView w1, w2, w3;
+        QStringView w2, w3;
     };
     QStringList entries_;
     QString copies_;
