@@ -98,8 +98,11 @@ int main(int argc, char *argv[])
     // the test's own.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    // Every request the page might make to another host goes to a port on
+    // this machine where nothing listens, and no name is looked up.
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
-            "--disable-background-networking --disable-component-update --no-proxy-server --disable-gpu");
+            "--disable-background-networking --disable-component-update --disable-gpu "
+            "--proxy-server=127.0.0.1:9 --host-resolver-rules=\"MAP * ~NOTFOUND\"");
     QTemporaryDir cache;
     qputenv("XDG_CACHE_HOME", cache.path().toLocal8Bit());
     // Mesa's software driver stays loaded to the end, as in the other
