@@ -41,9 +41,23 @@ private slots:
     }
 
     // The list shown while typing: the first entries, the total, the
-    // season's names first (most used first, list order among equals, a used
-    // name that does not match left out, duplicates each in their place).
-    void firstMatches_data()
+    // season's names first.
+    void firstMatches()
+    {
+        const TaxonIndex index({"Carex acuta", "Carex flacca", "Carex hirta", "Carex nigra", "Cirsium acaule"});
+        TaxonIndex::FirstMatches m = index.findFirst("car", 2);
+        QCOMPARE(m.entries, QStringList({"Carex acuta", "Carex flacca"}));
+        QCOMPARE(m.total, 4);
+        m = index.findFirst("car", 3, {{"Carex nigra", 1}, {"Carex hirta", 5}, {"Cirsium acaule", 9}});
+        QCOMPARE(m.entries, QStringList({"Carex hirta", "Carex nigra", "Carex acuta"}));
+        QCOMPARE(m.total, 4);
+        QCOMPARE(index.findFirst("x", 3).total, 0);
+    }
+
+    // The order of that list in a list with a duplicate: most used first,
+    // list order among equals, a used name that does not match left out,
+    // duplicates each in their place, used names not again among the rest.
+    void typingListOrder_data()
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<int>("limit");
@@ -68,7 +82,7 @@ private slots:
         QTest::newRow("none") << "x" << 3 << season << QStringList{} << 0;
         QTest::newRow("no second word") << "car x" << 3 << season << QStringList{} << 0;
     }
-    void firstMatches()
+    void typingListOrder()
     {
         QFETCH(QString, typed);
         QFETCH(int, limit);
