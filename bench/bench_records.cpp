@@ -32,11 +32,11 @@ const QString &recordFolder()
                 QStringLiteral("%1.%2.2026").arg(1 + f % 28, 2, 10, QChar(u'0')).arg(1 + f % 12, 2, 10, QChar(u'0'));
             r.locality = QStringLiteral("Fundort Nummer %1 am Bach").arg(f);
             r.spatialReference = QStringLiteral("3512%1;5412345").arg(f, 3, 10, QChar(u'0'));
-            r.systemText = QStringLiteral("Gauß-Krüger-Streifen 3 (GKr3)");
+            r.system = SystemChoice::spatial(QStringLiteral("GKr3"));
             r.radius = QStringLiteral("25");
-            r.sampleTypeItem = QStringLiteral("Florist. Kartierung|0");
+            r.sampleType = QStringLiteral("Florist. Kartierung");
             r.gridReference = QStringLiteral("5408/132");
-            r.gridSystemText = QStringLiteral("MTBQQQ -Quadrantenteilung (QQQ)");
+            r.gridSystem = SystemChoice::grid(QStringLiteral("QQQ"));
             r.description = QStringLiteral("Sonniger Hang über dem Bach, Weg und Wiese");
             QFile file(dir.filePath(QStringLiteral("record_%1.csv").arg(f, 4, 10, QChar(u'0'))));
             file.open(QIODevice::WriteOnly);

@@ -16,17 +16,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     r.date = t[5];
     r.locality = t[6];
     r.spatialReference = t[7];
-    r.systemText = t[8];
+    r.system = SystemChoice::spatialTyped(t[8]);
     r.radius = t[9];
-    r.sampleTypeItem = t[10];
+    r.sampleType = t[10];
     r.gridReference = t[11];
-    r.gridSystemText = t[12];
+    r.gridSystem = SystemChoice::gridTyped(t[12]);
     r.description = t[13];
     const CsvExport::PreparedFile prepared = CsvExport::prepareFile(r);
     if (prepared.outcome == CsvExport::PreparedFile::Outcome::Ready) {
         bool tooLong = false;
-        const QString text = CsvExport::fileText(r, CsvExport::systemCode(r.systemText),
-                                                 CsvExport::gridField(r.gridReference, r.gridSystemText, &tooLong));
+        const QString text = CsvExport::fileText(r, r.system.code,
+                                                 CsvExport::gridField(r.gridReference, r.gridSystem.code, &tooLong));
         QStringList lines = text.split(QStringLiteral("\r\n"));
         FUZZ_ASSERT(lines.takeLast().isEmpty());
         FUZZ_ASSERT(lines.size() == 1 + r.taxa.size());

@@ -23,7 +23,7 @@ std::optional<RecordFault> checkCompleteness(const ObservationRecord &record, bo
         return missing(RecordField::Date, "Sie müssen ein Datum eingeben");
 
     const bool hasReference = !record.spatialReference.isEmpty();
-    const bool hasSystem = !record.systemText.isEmpty();
+    const bool hasSystem = record.system.given();
     if (!hasReference && !hasSystem)
         return missing(RecordField::SpatialReference,
                        "Sie müssen einen Raumbezug und ein passendes Raumbezugssystem eingeben");
@@ -31,7 +31,7 @@ std::optional<RecordFault> checkCompleteness(const ObservationRecord &record, bo
         return missing(RecordField::ReferenceSystem, "Sie müssen ein Raumbezugssystem auswählen");
     if (!hasReference && hasSystem)
         return missing(RecordField::SpatialReference, "Sie müssen einen Raumbezug eingeben");
-    const Verdict reference = checkReference(spatialReferenceSystem(record.systemText), record.spatialReference);
+    const Verdict reference = checkReference(record.system.system, record.spatialReference);
     if (!reference.ok)
         return RecordFault{RecordField::SpatialReference, reference, true};
 

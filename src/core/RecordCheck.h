@@ -13,7 +13,10 @@ enum class RecordField {
     SpatialReference,
     ReferenceSystem,
     Radius,
-    Observers
+    Observers,
+    // Fields that the checks before the completeness check or after it name.
+    GridReference,
+    Altitude
 };
 
 // The first check a record fails before it may be saved.

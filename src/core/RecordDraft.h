@@ -4,10 +4,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
-#include <QList>
-#include <QMap>
 #include <QString>
-#include <QStringList>
 
 #include "ObservationRecord.h"
 
@@ -15,11 +12,9 @@
 // power cut or a slip of the title-bar close loses nothing.
 struct RecordDraft {
     QDateTime saved;
-    // Text of each field and combo box, by the control's objectName.
-    QMap<QString, QString> texts;
-    int sampleType = -1;   // index of the sample-type combo
-    QStringList observers; // the ticked observers
-    QList<TaxonRow> taxa;  // the grid's rows below the header
+    ObservationRecord record;
+    // The taxon line typed but not yet taken into the grid.
+    QString taxonInput;
     // Written just before the record goes into its CSV file: that file and
     // the SHA-256 of its bytes (hex). A draft left with them whose file holds
     // exactly these bytes was saved; only the draft's removal was missed.
@@ -28,8 +23,7 @@ struct RecordDraft {
 
     bool operator==(const RecordDraft &other) const
     {
-        return texts == other.texts && sampleType == other.sampleType && observers == other.observers
-            && taxa == other.taxa;
+        return record == other.record && taxonInput == other.taxonInput;
     }
 };
 
@@ -38,7 +32,9 @@ namespace Draft {
 inline constexpr auto FileName = "Nembra-Entwurf.json";
 
 QByteArray toBytes(const RecordDraft &draft);
-// Nothing when the bytes are no draft this program wrote.
+// Nothing when the bytes are no draft this program wrote. Drafts of the
+// earlier format, which kept each field by the name of its control, are read
+// too.
 std::optional<RecordDraft> fromBytes(const QByteArray &bytes);
 
 } // namespace Draft

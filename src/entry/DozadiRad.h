@@ -4,11 +4,8 @@
 #include <optional>
 
 #include <QDate>
-#include <QHash>
 #include <QMainWindow>
-#include <QRect>
 #include <QStringList>
-#include <QTimer>
 
 #include "AppPaths.h"
 #include "DraftKeeper.h"
@@ -18,26 +15,25 @@
 #include "Ping5.h"
 #include "RecordCheck.h"
 #include "RecordDraft.h"
-#include "RecordFolder.h"
 #include "TaxonLookup.h"
-#include "Verdict.h"
 
 namespace Ui {
 class TForm1;
 }
 struct FieldPosition;
+class FormGeometry;
+class LocationFields;
 class QCloseEvent;
-class QLabel;
-class QScrollArea;
 class QObject;
-class QLineEdit;
-class QListWidget;
-class QListWidgetItem;
+class RecordKeeper;
+class TaxonEntry;
 class TFormAbout;
 class TStringGrid;
 
 // The observation form: the main window with every field of one survey event
-// and the taxon grid. It owns the two reference lists for the whole run.
+// and the taxon grid. It owns the two reference lists for the whole run and
+// wires the parts that do the work: the taxa, the location fields, the
+// record's life and the window's geometry. Its handlers pass each event on.
 class TForm1 : public QMainWindow {
     Q_OBJECT
 public:
@@ -57,8 +53,8 @@ public:
     // as soon as its event loop starts.
     bool terminateRequested() const { return terminateRequested_; }
 
-    // Opens the map picker: the coordinate text ("lat, lng") taken over, or
-    // nothing when the user left without taking one.
+    // Opens the map picker: what the user took over, or nothing when the user
+    // left without taking anything.
     using MapPicker = std::function<std::optional<MapPickResult>(const MapPickRequest &)>;
     void setMapPicker(MapPicker picker) { mapPicker_ = std::move(picker); }
 
@@ -91,7 +87,6 @@ public:
     bool IsSpRefOK();
     bool IsGridOK();
     bool IsHoeheOK(const QString &cHoehenstr);
-    int val(const QString &str);
 
     // Connectivity check before the map opens: one ICMP echo to a public host.
     static constexpr auto DefaultPingHost = "www.google.com";
@@ -128,6 +123,7 @@ public:
 
     // Export of the record as a CSV file into the data folder.
     bool DatenSpeichern();
+    // The record the controls hold, read once.
     ObservationRecord currentRecord() const;
     QString dataDir() const { return paths_.dataDir; }
 
@@ -152,11 +148,9 @@ public:
     // the form holds one that is not saved. False when the form is unchanged.
     bool openRecord(const QString &path);
     // The file the record in the form was opened from; empty for a new one.
-    const QString &reopenedFile() const { return reopenedFile_; }
+    const QString &reopenedFile() const;
     // The form differs from what was last saved, opened or emptied.
-    bool recordUnsaved() const { return currentRecord() != savedRecord_; }
-    // Marks an observer of a reopened record that the observer list lacks.
-    static constexpr auto NotInListMark = " (nicht in der Liste)";
+    bool recordUnsaved() const;
 
     static QString usageNotice();
 
@@ -164,78 +158,29 @@ public:
     // DraftDelayMs after each change and offered back at the next start.
     static constexpr int DraftDelayMs = DraftKeeper::DelayMs;
     QString draftPath() const;
-    RecordDraft captureDraft() const;
-    void restoreDraft(const RecordDraft &draft);
     void writeDraft();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void FormCreate();
     void setupControls();
-    bool report(const Verdict &verdict, Messages::Kind kind);
-    // Filters a key of an event field: Escape empties it, Enter moves on when
-    // enterAccepted (if given) says so. False when the key was swallowed.
-    static bool fieldKey(QLineEdit *edit, QChar &Key, const char16_t *allowed,
-                         const std::function<bool()> &enterAccepted = {});
-    // Leaving a system combo by Tab or Enter checks its reference field.
-    static void comboKeyDown(int &Key, Qt::KeyboardModifiers Shift, QLineEdit *reference,
-                             const std::function<bool()> &check, const std::function<void()> &moveOn);
-    QWidget *fieldWidget(RecordField field) const;
-    // False when the taxon is in the grid already.
-    bool addTaxon(const QString &taxon, const TaxonInput &input);
-    void showTaxonHint(const QString &text);
-    // The choice dialog over entries (with its own caption when given);
-    // false when the user cancelled.
-    bool chooseTaxon(const QStringList &entries, const QString &caption, QString &chosen);
-    // True, with a beep and the line under the field, when the line holds
-    // text beyond its fourth part.
-    bool refuseLostText(const QString &line);
-    // Adds the taxon, or beeps and says that it is in the grid already.
-    void takeTaxon(const QString &taxon, const TaxonInput &input);
-    // The list of matches shown while typing a taxon name.
-    static constexpr int TypingListEntries = 12;
-    void setupTypingList();
-    void refreshTypingList();
-    void placeTypingList();
-    int typingEntries() const;
-    void takeTypingEntry(const QString &taxon);
+    void setupParts();
     void requestTerminate();
     QString searchedFolders() const;
     // Reads a reference list and says what is wrong with it; false when the
     // program cannot go on without it.
     bool loadList(const QString &fileName, const QString &what, QStringList &entries);
-    void setupDraft();
-    void offerDraft();
-    // A window larger than laid out: the grid and the description grow, the
-    // buttons keep their places at the right and bottom edges.
-    void setupGrowth();
-    void growTo(const QSize &contentSize);
-    void fitToScreen();
-    QRect storedGeometry() const;
-    // The taxon rows deleted last, for Ctrl+Z.
-    struct DeletedTaxon {
-        int row; // in grid numbering
-        TaxonRow taxon;
-    };
-    TaxonRow taxonAt(int row) const;
-    void setTaxonAt(int row, const TaxonRow &taxon);
-    void restoreDeletedTaxa();
-    void showTaxonCount();
-    // True when the form holds nothing unsaved or the user lets it go.
-    bool mayReplaceRecord(const QString &question, const QString &goAhead);
-    // The form holds a record just opened or emptied: nothing to save yet.
-    void startFrom(const ObservationRecord &record);
-    // The observer an item of the check list stands for.
-    static QString observerName(const QListWidgetItem *item);
-    // Ticks exactly these observers; a name the list lacks is added, marked,
-    // after the observer before it, so that the saved order stays.
-    void tickObservers(const QStringList &names);
-    // The one-line fields of the record, taxon input first.
-    QList<QLineEdit *> recordEdits() const;
+    // The controls read into one value, and one value written into them.
+    RecordDraft readForm() const;
+    void showForm(const RecordDraft &draft);
+    void focusField(RecordField field);
+    // Why the form cannot show a record of a file; empty when it can.
+    QString cannotShow(const ObservationRecord &record) const;
+    // The day of a position goes into the date field when it is empty.
+    void offerDate(const QDate &day);
 
     Ui::TForm1 *m_ui;
     AppPaths paths_;
@@ -250,24 +195,9 @@ private:
     QString tileHost_ = QString::fromLatin1(DefaultTileHost);
     quint16 tilePort_ = DefaultTilePort;
     std::function<QDate()> today_ = [] { return QDate::currentDate(); };
-    DraftKeeper *draft_ = nullptr;
-    QWidget *content_ = nullptr;
-    QHash<QWidget *, QRect> laidOut_;
     bool shown_ = false;
-    QList<DeletedTaxon> deletedTaxa_;
-    QLabel *taxonCount_ = nullptr;
-    QLabel *taxonHint_ = nullptr;
-    QListWidget *typingList_ = nullptr;
-    // How often each taxon went into a saved record this season.
-    QHash<QString, int> usedTaxa_;
-    // Where those names stand in the list, found at the first keystroke or
-    // once they change.
-    std::optional<TaxonIndex::UsedEntries> usedEntries_;
-    // The grid reference the last map pick put into Edit6.
-    QString gridFromPick_;
-    // The data folder's record files, read once while unchanged.
-    RecordFolder::Catalog catalog_;
-    QString reopenedFile_;
-    // The record as last saved, opened or emptied for the next one.
-    ObservationRecord savedRecord_;
+    FormGeometry *geometry_ = nullptr;
+    TaxonEntry *taxa_ = nullptr;
+    LocationFields *location_ = nullptr;
+    RecordKeeper *record_ = nullptr;
 };

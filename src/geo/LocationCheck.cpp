@@ -3,9 +3,9 @@
 #include "MapPick.h"
 #include "ReferenceSystem.h"
 
-std::optional<MapGrid::Notation> gridNotationOf(const QString &systemText)
+std::optional<MapGrid::Notation> gridNotationOf(ReferenceSystem system)
 {
-    switch (gridSystem(systemText)) {
+    switch (system) {
     case ReferenceSystem::QYX:
         return MapGrid::Notation::QYX;
     case ReferenceSystem::QQQ:
@@ -15,14 +15,8 @@ std::optional<MapGrid::Notation> gridNotationOf(const QString &systemText)
     }
 }
 
-int gaussKruegerStripOf(const QString &systemText)
+std::optional<MapGrid::LatLng> pointOfReference(const QString &reference, ReferenceSystem system)
 {
-    return gaussKruegerStrip(spatialReferenceSystem(systemText));
-}
-
-std::optional<MapGrid::LatLng> pointOfReference(const QString &reference, const QString &systemText)
-{
-    const ReferenceSystem system = spatialReferenceSystem(systemText);
     if (const int strip = gaussKruegerStrip(system))
         return MapGrid::fromGaussKrueger(reference, strip);
     if (system != ReferenceSystem::LTLN)
@@ -30,8 +24,8 @@ std::optional<MapGrid::LatLng> pointOfReference(const QString &reference, const 
     return MapGrid::fromLtln(reference);
 }
 
-std::optional<QString> locationDisagreement(const QString &spatialReference, const QString &referenceSystem,
-                                            const QString &gridReference, const QString &gridSystem)
+std::optional<QString> locationDisagreement(const QString &spatialReference, ReferenceSystem referenceSystem,
+                                            const QString &gridReference, ReferenceSystem gridSystem)
 {
     const auto notation = gridNotationOf(gridSystem);
     const auto point = pointOfReference(spatialReference, referenceSystem);
@@ -49,20 +43,21 @@ std::optional<QString> locationDisagreement(const QString &spatialReference, con
         .arg(qRound(*outside));
 }
 
-void setStartView(MapPickRequest &request, const QString &spatialReference, const QString &referenceSystem,
-                  const QString &gridReference, const QString &gridSystem)
+void setStartView(MapPickRequest &request, const QString &spatialReference, ReferenceSystem referenceSystem,
+                  const QString &gridReference, ReferenceSystem gridSystem)
 {
     request.point.reset();
     request.cell.reset();
-    request.viewKey = QStringList{spatialReference, referenceSystem, gridReference, gridSystem}.join(u'\n');
+    request.viewKey = QStringList{spatialReference, QString::number(int(referenceSystem)), gridReference,
+                                  QString::number(int(gridSystem))}
+                          .join(u'\n');
     if (const auto point = pointOfReference(spatialReference, referenceSystem)) {
         request.point = point;
         return;
     }
     // A spatial reference that is a map-sheet cell, or the grid reference.
-    const ReferenceSystem system = spatialReferenceSystem(referenceSystem);
-    if (system == ReferenceSystem::QQQ || system == ReferenceSystem::QYX) {
-        const auto notation = system == ReferenceSystem::QQQ ? MapGrid::Notation::QQQ : MapGrid::Notation::QYX;
+    if (referenceSystem == ReferenceSystem::QQQ || referenceSystem == ReferenceSystem::QYX) {
+        const auto notation = referenceSystem == ReferenceSystem::QQQ ? MapGrid::Notation::QQQ : MapGrid::Notation::QYX;
         if ((request.cell = MapGrid::cellCorners(spatialReference.trimmed(), notation)))
             return;
     }

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include "MapGrid.h"
+#include "ReferenceSystem.h"
 
 // What the observation form asks of the map picker, and what it gets back.
 struct MapPickRequest {
@@ -29,8 +30,8 @@ struct MapPickResult {
 };
 
 // The start view of the map for a form's spatial reference and grid
-// reference with their systems' combo texts: a coordinate (LTLN, a
-// Gauss-Krüger strip) as a point, a map-sheet cell as an outline; else the
-// grid reference's cell; else nothing.
-void setStartView(MapPickRequest &request, const QString &spatialReference, const QString &referenceSystem,
-                  const QString &gridReference, const QString &gridSystem);
+// reference with their systems: a coordinate (LTLN, a Gauss-Krüger strip) as
+// a point, a map-sheet cell as an outline; else the grid reference's cell;
+// else nothing.
+void setStartView(MapPickRequest &request, const QString &spatialReference, ReferenceSystem referenceSystem,
+                  const QString &gridReference, ReferenceSystem gridSystem);

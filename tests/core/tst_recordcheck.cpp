@@ -2,6 +2,7 @@
 
 #include "NembraError.h"
 #include "RecordCheck.h"
+#include "SampleRecord.h"
 
 Q_DECLARE_METATYPE(ObservationRecord)
 
@@ -10,13 +11,10 @@ namespace {
 // A record that passes every check; each row of the table spoils one thing.
 ObservationRecord complete()
 {
-    ObservationRecord r;
+    ObservationRecord r = sampleRecord();
     r.taxa = {{"Abies alba", "", "", ""}};
     r.observers = {"Müller, Hans"};
-    r.date = "01.05.2010";
-    r.locality = "Wegrand";
     r.spatialReference = "3512345;5412345";
-    r.systemText = "Gauß-Krüger-Streifen 3 (GKr3)";
     r.radius = "25";
     return r;
 }
@@ -62,17 +60,17 @@ void TestRecordCheck::firstFault_data()
                              << int(F::Date) << false;
     QTest::newRow("neither reference nor system") << with([](auto &r) {
         r.spatialReference.clear();
-        r.systemText.clear();
+        r.system = {};
     }) << true << "Sie müssen einen Raumbezug und ein passendes Raumbezugssystem eingeben"
                                                   << int(F::SpatialReference) << false;
     QTest::newRow("reference without system")
-        << with([](auto &r) { r.systemText.clear(); }) << true << "Sie müssen ein Raumbezugssystem auswählen"
+        << with([](auto &r) { r.system = {}; }) << true << "Sie müssen ein Raumbezugssystem auswählen"
         << int(F::ReferenceSystem) << false;
     QTest::newRow("system without reference")
         << with([](auto &r) { r.spatialReference.clear(); }) << true << "Sie müssen einen Raumbezug eingeben"
         << int(F::SpatialReference) << false;
     QTest::newRow("reference of another strip")
-        << with([](auto &r) { r.systemText = "Gauß-Krüger-Streifen 2 (GKr2)"; }) << true
+        << with([](auto &r) { r.system = SystemChoice::spatial("GKr2"); }) << true
         << "Der unter \"Raumbezug\" eingegebene Wert gehört nicht \n\rzu dem ausgewählten Raumbezugssystem oder\n\rdie "
            "Eingabe ist fehlerhaft\n\r\n\rStreifennummer 2 erwartet"
         << int(F::SpatialReference) << true;

@@ -266,7 +266,7 @@ void TestDraft::draftWithoutItsTimeNamesTheFileTime()
     fx_.make(Taxa, Observers);
     fx_.form.reset();
     RecordDraft draft;
-    draft.texts.insert("Edit3", "ohne Zeit");
+    draft.record.locality = "ohne Zeit";
     fx_.app->write(Draft::FileName, Draft::toBytes(draft));
     const QDateTime written(QDate(2024, 6, 3), QTime(17, 45));
     QFile file(draftPath(*fx_.app));

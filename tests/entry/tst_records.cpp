@@ -16,6 +16,7 @@
 #include "CsvExport.h"
 #include "RecordFile.h"
 #include "RecordsWindow.h"
+#include "SampleRecord.h"
 #include "TStringGrid.h"
 #include "WidgetTest.h"
 
@@ -99,16 +100,15 @@ const QStringList Observers = {"Müller, Hans", "Schäfer, Jürgen", "Böhm, Kä
 
 ObservationRecord record(const QString &locality = "Wegrand", const QString &date = "01.05.2010")
 {
-    ObservationRecord r;
+    ObservationRecord r = sampleRecord();
     r.taxa = {{"Abies alba", "*", "", ""}, {"Quercus robur", "2", "am Weg", "5"}};
     r.observers = {"Müller, Hans"};
     r.date = date;
     r.locality = locality;
     r.spatialReference = "3512345;5412345";
-    r.systemText = "Gauß-Krüger-Streifen 3 (GKr3)";
     r.radius = "25";
-    r.sampleTypeItem = "Florist. Kartierung|0";
-    r.gridSystemText = "MTBQQQ -Quadrantenteilung (QQQ)";
+    r.sampleType = "Florist. Kartierung";
+    r.gridSystem = SystemChoice::grid("QQQ");
     return r;
 }
 
@@ -183,32 +183,30 @@ void TestRecords::unchangedRoundTrip_data()
     }
     const struct {
         const char *system, *reference;
-    } systems[] = {
-        {"Breite/Länge - WGS84 (LTLN)", "49,45187N;6,66072E"}, {"Gauß-Krüger-Streifen 2 (GKr2)", "2512345;5412345"},
-        {"Gauß-Krüger-Streifen 4 (GKr4)", "4512345;5412345"},  {"Gauß-Krüger-Streifen 5 (GKr5)", "5512345;5412345"},
-        {"MTBQQQ -Quadrantenteilung (QQQ)", "5408/132"},       {"MTBQYX - Minutenfelder (QYX)", "5408/235"}};
+    } systems[] = {{"LTLN", "49,45187N;6,66072E"}, {"GKr2", "2512345;5412345"}, {"GKr4", "4512345;5412345"},
+                   {"GKr5", "5512345;5412345"},    {"QQQ", "5408/132"},         {"QYX", "5408/235"}};
     for (const auto &s : systems) {
         ObservationRecord r = record();
-        r.systemText = QString::fromUtf8(s.system);
+        r.system = SystemChoice::spatial(QString::fromUtf8(s.system));
         r.spatialReference = QString::fromUtf8(s.reference);
         QTest::addRow("%s", s.system) << r;
     }
     {
         ObservationRecord r = record();
-        r.systemText = "MTBQQQ -Quadrantenteilung (QQQ)";
+        r.system = SystemChoice::spatial("QQQ");
         r.spatialReference = "5408/132";
         r.gridReference = "5408/132";
         QTest::newRow("grid reference QQQ") << r;
-        r.systemText = "MTBQYX - Minutenfelder (QYX)";
+        r.system = SystemChoice::spatial("QYX");
         r.spatialReference = "5408/235";
         r.gridReference = "5408/235";
-        r.gridSystemText = "MTBQYX - Minutenfelder (QYX)";
+        r.gridSystem = SystemChoice::grid("QYX");
         QTest::newRow("grid reference QYX") << r;
     }
     {
         ObservationRecord r = record("Wegrand", "04.2010-05.2010");
         r.radius.clear();
-        r.sampleTypeItem.clear();
+        r.sampleType.clear();
         r.altitude = "300-450";
         QTest::newRow("period, no radius, no sample type") << r;
     }
@@ -358,9 +356,9 @@ void TestRecords::nextRecordKeepsTheFieldDay()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_N, Qt::ControlModifier);
     const ObservationRecord next = fx_.form->currentRecord();
     QCOMPARE(next.observers, r.observers);
-    QCOMPARE(next.systemText, r.systemText);
-    QCOMPARE(next.gridSystemText, r.gridSystemText);
-    QCOMPARE(next.sampleTypeItem, r.sampleTypeItem);
+    QCOMPARE(next.system, r.system);
+    QCOMPARE(next.gridSystem, r.gridSystem);
+    QCOMPARE(next.sampleType, r.sampleType);
     QCOMPARE(next.date, r.date);
     for (const QString &emptied :
          {next.locality, next.spatialReference, next.radius, next.gridReference, next.description, next.altitude})

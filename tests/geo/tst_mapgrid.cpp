@@ -335,7 +335,7 @@ void TestMapGrid::startViewOfTheForm()
     QFETCH(QString, gridSystem);
     QFETCH(QString, view);
     MapPickRequest request;
-    setStartView(request, reference, system, grid, gridSystem);
+    setStartView(request, reference, spatialReferenceSystem(system), grid, ::gridSystem(gridSystem));
     QCOMPARE(bool(request.point), view == "point");
     QCOMPARE(bool(request.cell), view.startsWith("cell"));
     if (view == "point" && system.contains("LTLN")) {

@@ -260,9 +260,8 @@ void TestCoordinates::everyItemNamesOneSystem()
     QCOMPARE(int(system), spatial);
     QCOMPARE(int(gridSystem(text)), grid);
     QCOMPARE(gaussKruegerStrip(system), strip);
-    QCOMPARE(gaussKruegerStripOf(text), strip);
     QCOMPARE(notationExample(system), example);
-    const auto notation = gridNotationOf(text);
+    const auto notation = gridNotationOf(gridSystem(text));
     QCOMPARE(notation.has_value(), grid != int(ReferenceSystem::None));
     if (notation)
         QCOMPARE(*notation == MapGrid::Notation::QYX, grid == int(ReferenceSystem::QYX));

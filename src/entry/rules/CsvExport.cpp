@@ -46,12 +46,11 @@ QString systemCode(const QString &comboText)
     return ExtractWordN(2, comboText, Parentheses);
 }
 
-QString gridField(const QString &gridReference, const QString &gridSystemText, bool *codeTooLong)
+QString gridField(const QString &gridReference, const QString &code, bool *codeTooLong)
 {
     *codeTooLong = false;
     if (gridReference.isEmpty())
         return QString();
-    const QString code = systemCode(gridSystemText);
     if (code.size() > 4) {
         *codeTooLong = true;
         return QString();
@@ -106,10 +105,15 @@ QStringList dataFields(const ObservationRecord &record, const TaxonRow &row, con
             record.spatialReference,
             systemCode,
             record.radius,
-            ExtractWordN(1, record.sampleTypeItem, CharSet{u'|'}),
+            record.sampleType,
             gridField,
             cleanDescription(record.description),
             record.altitude};
+}
+
+QString asWritten(const QString &field)
+{
+    return noQuotes(singleLine(field));
 }
 
 QString fileText(const ObservationRecord &record, const QString &systemCode, const QString &gridField)
@@ -118,7 +122,7 @@ QString fileText(const ObservationRecord &record, const QString &systemCode, con
     for (const TaxonRow &row : record.taxa) {
         QStringList fields = dataFields(record, row, systemCode, gridField);
         for (QString &field : fields)
-            field = noQuotes(singleLine(field));
+            field = asWritten(field);
         text += u'"' + fields.join(QStringLiteral("\",\"")) + QStringLiteral("\"\r\n");
     }
     return text;
@@ -153,7 +157,7 @@ QByteArray encodeFile(const QString &text)
 PreparedFile prepareFile(const ObservationRecord &record)
 {
     PreparedFile prepared;
-    const QString code = systemCode(record.systemText);
+    const QString &code = record.system.code;
     if (code.isEmpty() || code.size() > 4) {
         prepared.outcome = PreparedFile::Outcome::NoSystemCode;
         prepared.message = QStringLiteral(
@@ -161,7 +165,7 @@ PreparedFile prepareFile(const ObservationRecord &record)
         return prepared;
     }
     bool gridCodeTooLong = false;
-    const QString grid = gridField(record.gridReference, record.gridSystemText, &gridCodeTooLong);
+    const QString grid = gridField(record.gridReference, record.gridSystem.code, &gridCodeTooLong);
     if (gridCodeTooLong)
         prepared.warnings.append(
             QStringLiteral("Rastersystem konnte nicht extrahiert werden\n\rSpeichere leere Angabe"));

@@ -19,10 +19,10 @@ QString headerLine();
 // The code between the first "(" and the next parenthesis of a combo text.
 QString systemCode(const QString &comboText);
 
-// Field 12: the grid reference with its system code in parentheses; empty when
-// no grid reference is given. *codeTooLong is set when the code has more than
-// four characters (the field is then empty).
-QString gridField(const QString &gridReference, const QString &gridSystemText, bool *codeTooLong);
+// Field 12: the grid reference with its system's code in parentheses; empty
+// when no grid reference is given. *codeTooLong is set when the code has more
+// than four characters (the field is then empty).
+QString gridField(const QString &gridReference, const QString &code, bool *codeTooLong);
 
 // A field as one line of the file: each line end (CR LF, CR, LF) becomes
 // one blank, and so does each run of other control characters (a tab, a
@@ -31,6 +31,9 @@ QString singleLine(const QString &text);
 
 // Double quotes become apostrophes, CR LF one blank, runs of blanks one blank.
 QString cleanDescription(QString text);
+
+// A field as the file holds it: one line, without double quotes.
+QString asWritten(const QString &field);
 
 // The 14 fields of every data line, in file order, for taxon row `row`.
 QStringList dataFields(const ObservationRecord &record, const TaxonRow &row, const QString &systemCode,

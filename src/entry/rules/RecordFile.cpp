@@ -68,11 +68,11 @@ ObservationRecord toObservationRecord(const SavedRecord &saved)
     record.date = saved.date;
     record.locality = saved.locality;
     record.spatialReference = saved.spatialReference;
-    record.systemText = u'(' + saved.systemCode + u')';
+    record.system = SystemChoice::spatial(saved.systemCode);
     record.radius = saved.radius;
-    record.sampleTypeItem = saved.sampleType;
+    record.sampleType = saved.sampleType;
     record.gridReference = saved.gridReference;
-    record.gridSystemText = u'(' + saved.gridCode + u')';
+    record.gridSystem = SystemChoice::grid(saved.gridCode);
     record.description = saved.description;
     record.altitude = saved.altitude;
     return record;
@@ -82,8 +82,8 @@ QByteArray fileBytes(const SavedRecord &saved)
 {
     const ObservationRecord record = toObservationRecord(saved);
     bool tooLong = false;
-    const QString grid = CsvExport::gridField(record.gridReference, record.gridSystemText, &tooLong);
-    return CsvExport::encodeFile(CsvExport::fileText(record, CsvExport::systemCode(record.systemText), grid));
+    const QString grid = CsvExport::gridField(record.gridReference, record.gridSystem.code, &tooLong);
+    return CsvExport::encodeFile(CsvExport::fileText(record, record.system.code, grid));
 }
 
 Read parse(const QByteArray &bytes)

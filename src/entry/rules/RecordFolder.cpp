@@ -6,6 +6,7 @@
 #include <QFileInfo>
 
 #include "AtomicFile.h"
+#include "CsvExport.h"
 
 namespace RecordFolder {
 
@@ -72,16 +73,18 @@ QList<Entry> Catalog::scan(const QString &folder)
     return entries;
 }
 
-std::optional<Entry> Catalog::sameEvent(const QString &folder, const RecordFile::SavedRecord &record,
+std::optional<Entry> Catalog::sameEvent(const QString &folder, const ObservationRecord &record,
                                         const QString &except)
 {
     const QString skip = except.isEmpty() ? QString() : QFileInfo(except).absoluteFilePath();
+    const QString date = CsvExport::asWritten(record.date);
+    const QString locality = CsvExport::asWritten(record.locality);
+    const QString spatialReference = CsvExport::asWritten(record.spatialReference);
     for (const Entry &entry : scan(folder)) {
         if (!entry.isRecord() || entry.path == skip)
             continue;
         const RecordFile::SavedRecord &other = entry.record;
-        if (other.date == record.date && other.locality == record.locality
-            && other.spatialReference == record.spatialReference)
+        if (other.date == date && other.locality == locality && other.spatialReference == spatialReference)
             return entry;
     }
     return std::nullopt;

@@ -47,8 +47,8 @@ public:
     QList<Entry> scan(const QString &folder);
 
     // A record file of folder (other than `except`) of the same date,
-    // locality and spatial reference as `record`.
-    std::optional<Entry> sameEvent(const QString &folder, const RecordFile::SavedRecord &record, const QString &except);
+    // locality and spatial reference as `record` has once it is written.
+    std::optional<Entry> sameEvent(const QString &folder, const ObservationRecord &record, const QString &except);
 
 private:
     QHash<QString, Entry> cache_;

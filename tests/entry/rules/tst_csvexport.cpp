@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include "CsvExport.h"
+#include "SampleRecord.h"
 
 Q_DECLARE_METATYPE(ObservationRecord)
 
@@ -30,16 +31,7 @@ const QByteArray Header = "\"Sippe\",\"Status\",\"Kommentar\",\"Anzahl\",\"Karti
 
 ObservationRecord oneTaxon()
 {
-    ObservationRecord r;
-    r.taxa = {{"Abies alba", "*", "", ""}};
-    r.observers = {"Weber, Hans"};
-    r.date = "01.05.2010";
-    r.locality = "Wegrand";
-    r.spatialReference = "2512345;5612345";
-    r.systemText = "Gauß-Krüger-Streifen 3 (GKr3)";
-    r.radius = "10";
-    r.gridSystemText = "MTBQYX - Minutenfelder (QYX)";
-    return r;
+    return sampleRecord();
 }
 
 // The data line of oneTaxon() with field 1 to 14 as given.
@@ -111,7 +103,7 @@ void TestCsvExport::fileBytes_data()
     }
     {
         ObservationRecord r = oneTaxon();
-        r.systemText = "Breite/Länge - WGS84 (LTLN)";
+        r.system = SystemChoice::spatial("LTLN");
         r.spatialReference = "49,45187N;6,66071E";
         QList<QByteArray> f = baseFields();
         f[7] = "49,45187N;6,66071E";
@@ -127,13 +119,13 @@ void TestCsvExport::fileBytes_data()
     }
     {
         ObservationRecord r = oneTaxon();
-        r.gridSystemText = "kein System";
+        r.gridSystem = SystemChoice::gridTyped("kein System");
         QTest::newRow("no grid reference: empty whatever the system") << r << Header + line(baseFields());
     }
     {
         ObservationRecord r = oneTaxon();
         r.gridReference = "5706/1";
-        r.gridSystemText = "ohne Klammern";
+        r.gridSystem = SystemChoice::gridTyped("ohne Klammern");
         QList<QByteArray> f = baseFields();
         f[11] = "5706/1 ()";
         QTest::newRow("grid system without parentheses") << r << Header + line(f);
@@ -154,7 +146,7 @@ void TestCsvExport::fileBytes_data()
     }
     {
         ObservationRecord r = oneTaxon();
-        r.sampleTypeItem = "Florist. Kartierung|0";
+        r.sampleType = "Florist. Kartierung";
         QList<QByteArray> f = baseFields();
         f[10] = "Florist. Kartierung";
         QTest::newRow("sample type before its image number") << r << Header + line(f);
@@ -206,11 +198,11 @@ void TestCsvExport::fileBytes()
     QFETCH(ObservationRecord, record);
     QFETCH(QByteArray, expected);
     bool tooLong = false;
-    const QString grid = CsvExport::gridField(record.gridReference, record.gridSystemText, &tooLong);
+    const QString grid = CsvExport::gridField(record.gridReference, record.gridSystem.code, &tooLong);
     QVERIFY(!tooLong);
-    QVERIFY(!CsvExport::findUnrepresentable(record, CsvExport::systemCode(record.systemText), grid));
+    QVERIFY(!CsvExport::findUnrepresentable(record, record.system.code, grid));
     const QByteArray bytes = CsvExport::encodeFile(
-        CsvExport::fileText(record, CsvExport::systemCode(record.systemText), grid));
+        CsvExport::fileText(record, record.system.code, grid));
     QCOMPARE(bytes, expected);
 }
 
@@ -240,9 +232,9 @@ void TestCsvExport::systemCodes()
 void TestCsvExport::gridCodeTooLong()
 {
     bool tooLong = false;
-    QCOMPARE(CsvExport::gridField("5706/1", "Raster (ABCDE)", &tooLong), QString());
+    QCOMPARE(CsvExport::gridField("5706/1", CsvExport::systemCode("Raster (ABCDE)"), &tooLong), QString());
     QVERIFY(tooLong);
-    QCOMPARE(CsvExport::gridField("", "Raster (ABCDE)", &tooLong), QString());
+    QCOMPARE(CsvExport::gridField("", CsvExport::systemCode("Raster (ABCDE)"), &tooLong), QString());
     QVERIFY(!tooLong);
 }
 

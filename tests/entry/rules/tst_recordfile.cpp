@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "CsvExport.h"
+#include "SampleRecord.h"
 #include "RecordFile.h"
 #include "RecordFolder.h"
 
@@ -33,16 +34,9 @@ namespace {
 
 ObservationRecord base()
 {
-    ObservationRecord r;
-    r.taxa = {{"Abies alba", "*", "", ""}, {"Achillea millefolium ssp. sudetica", "2", "am Wegrand", "5"}};
-    r.observers = {"Weber, Hans"};
-    r.date = "01.05.2010";
-    r.locality = "Wegrand";
-    r.spatialReference = "2512345;5612345";
-    r.systemText = "Gauß-Krüger-Streifen 3 (GKr3)";
-    r.radius = "10";
-    r.sampleTypeItem = "Florist. Kartierung|0";
-    r.gridSystemText = "MTBQYX - Minutenfelder (QYX)";
+    ObservationRecord r = sampleRecord();
+    r.taxa.append({"Achillea millefolium ssp. sudetica", "2", "am Wegrand", "5"});
+    r.sampleType = "Florist. Kartierung";
     return r;
 }
 
@@ -94,25 +88,25 @@ void TestRecordFile::writtenFilesReadBack_data()
                    {"MTBQYX - Minutenfelder (QYX)", "QYX", "5706/1-34"}};
     for (const auto &s : systems) {
         ObservationRecord r = base();
-        r.systemText = QString::fromUtf8(s.system);
+        r.system = SystemChoice::spatialTyped(QString::fromUtf8(s.system));
         r.spatialReference = QString::fromUtf8(s.reference);
         QTest::addRow("system %s", s.code) << r << s.code << "";
     }
     {
         ObservationRecord r = base();
         r.gridReference = "5706/143";
-        r.gridSystemText = "MTBQQQ - 64tel (QQQ)";
+        r.gridSystem = SystemChoice::gridTyped("MTBQQQ - 64tel (QQQ)");
         QTest::newRow("grid reference QQQ") << r << "GKr3"
                                             << "QQQ";
         r.gridReference = "5706/1-34";
-        r.gridSystemText = "MTBQYX - Minutenfelder (QYX)";
+        r.gridSystem = SystemChoice::gridTyped("MTBQYX - Minutenfelder (QYX)");
         QTest::newRow("grid reference QYX") << r << "GKr3"
                                             << "QYX";
     }
     {
         ObservationRecord r = base();
         r.radius.clear();
-        r.sampleTypeItem.clear();
+        r.sampleType.clear();
         r.altitude = "300-450";
         QTest::newRow("empty radius and sample type") << r << "GKr3"
                                                       << "";
@@ -138,7 +132,7 @@ void TestRecordFile::writtenFilesReadBack()
     QCOMPARE(saved.gridReference, record.gridReference);
     QCOMPARE(saved.locality, record.locality);
     QCOMPARE(saved.radius, record.radius);
-    QCOMPARE(saved.sampleType, record.sampleTypeItem.section(u'|', 0, 0));
+    QCOMPARE(saved.sampleType, record.sampleType);
     QCOMPARE(RecordFile::splitObservers(saved.observers, record.observers), record.observers);
 }
 
@@ -293,13 +287,13 @@ void TestRecordFile::sameEventIsFound()
     const QString folder = dir.path() + u'/';
     writeFile(folder + "a.csv", written(base()));
     writeFile(folder + "Zusammenfassung_x.csv", written(base()));
-    const RecordFile::SavedRecord saved = RecordFile::parse(written(base())).records.constFirst();
+    const ObservationRecord saved = base();
     RecordFolder::Catalog catalog;
     const auto found = catalog.sameEvent(folder, saved, QString());
     QVERIFY(found);
     QCOMPARE(found->fileName, QString("a.csv"));
     QVERIFY(!catalog.sameEvent(folder, saved, folder + "a.csv"));
-    RecordFile::SavedRecord elsewhere = saved;
+    ObservationRecord elsewhere = saved;
     elsewhere.spatialReference = "2512345;5612346";
     QVERIFY(!catalog.sameEvent(folder, elsewhere, QString()));
 
