@@ -178,9 +178,9 @@ std::optional<RecordDraft> fromBytes(const QByteArray &bytes)
         return std::nullopt;
     const QJsonObject root = doc.object();
     const QString format = root.value("format").toString();
-    std::optional<RecordDraft> draft = format == Format            ? fromRecordJson(root)
-                                       : format == FormatByControl ? fromControlJson(root)
-                                                                   : std::nullopt;
+    std::optional<RecordDraft> draft = format == Format ? fromRecordJson(root)
+        : format == FormatByControl                     ? fromControlJson(root)
+                                                        : std::nullopt;
     if (!draft)
         return std::nullopt;
     draft->saved = QDateTime::fromString(root.value("saved").toString(), Qt::ISODate);

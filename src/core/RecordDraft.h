@@ -21,10 +21,7 @@ struct RecordDraft {
     QString savedTo;
     QString savedSha256;
 
-    bool operator==(const RecordDraft &other) const
-    {
-        return record == other.record && taxonInput == other.taxonInput;
-    }
+    bool operator==(const RecordDraft &other) const { return record == other.record && taxonInput == other.taxonInput; }
 };
 
 namespace Draft {

@@ -325,8 +325,6 @@ QString TForm1::searchedFolders() const
     return QStringLiteral("\n\r\n\rGesucht in: ") + paths_.listDirs.join(QStringLiteral(", "));
 }
 
-
-
 RecordDraft TForm1::readForm() const
 {
     RecordDraft draft;
@@ -431,7 +429,6 @@ void TForm1::writeDraft()
 {
     record_->writeDraft();
 }
-
 
 void TForm1::requestTerminate()
 {

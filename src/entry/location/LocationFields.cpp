@@ -106,12 +106,14 @@ void LocationFields::comboKeyDown(int &Key, Qt::KeyboardModifiers Shift, QLineEd
 
 void LocationFields::systemKeyDown(int &Key, Qt::KeyboardModifiers Shift, const std::function<void()> &moveOn)
 {
-    comboKeyDown(Key, Shift, c_.reference, [this] { return checkReference(); }, moveOn);
+    comboKeyDown(
+        Key, Shift, c_.reference, [this] { return checkReference(); }, moveOn);
 }
 
 void LocationFields::gridSystemKeyDown(int &Key, Qt::KeyboardModifiers Shift, const std::function<void()> &moveOn)
 {
-    comboKeyDown(Key, Shift, c_.grid, [this] { return checkGrid(); }, moveOn);
+    comboKeyDown(
+        Key, Shift, c_.grid, [this] { return checkGrid(); }, moveOn);
 }
 
 SystemChoice LocationFields::choiceOf(const QComboBox *combo, bool grid)

@@ -22,12 +22,12 @@ class LocationFields : public QObject {
     Q_OBJECT
 public:
     struct Controls {
-        QLineEdit *reference;   // the spatial reference
-        QComboBox *system;      // its system
-        QLineEdit *radius;      // the uncertainty radius in metres
-        QLineEdit *grid;        // the grid reference
-        QComboBox *gridSystem;  // its system
-        QLineEdit *altitude;    // metres, one value or a range
+        QLineEdit *reference;  // the spatial reference
+        QComboBox *system;     // its system
+        QLineEdit *radius;     // the uncertainty radius in metres
+        QLineEdit *grid;       // the grid reference
+        QComboBox *gridSystem; // its system
+        QLineEdit *altitude;   // metres, one value or a range
     };
     LocationFields(const Controls &controls, QString settingsDir, QWidget *dialogParent);
 

@@ -128,8 +128,8 @@ bool RecordKeeper::locationsAgree()
     // A coordinate and a grid cell that name two places would go into the
     // database for good; the user decides.
     const ObservationRecord record = form_.read().record;
-    const std::optional<QString> question = locationDisagreement(
-        record.spatialReference, record.system.system, record.gridReference, record.gridSystem.system);
+    const std::optional<QString> question = locationDisagreement(record.spatialReference, record.system.system,
+                                                                 record.gridReference, record.gridSystem.system);
     // Enter out of habit must not save the record the question is about.
     if (!question
         || messages().ask(*question, {QStringLiteral("&Ja"), QStringLiteral("Abbrechen"), false})

@@ -73,8 +73,7 @@ QList<Entry> Catalog::scan(const QString &folder)
     return entries;
 }
 
-std::optional<Entry> Catalog::sameEvent(const QString &folder, const ObservationRecord &record,
-                                        const QString &except)
+std::optional<Entry> Catalog::sameEvent(const QString &folder, const ObservationRecord &record, const QString &except)
 {
     const QString skip = except.isEmpty() ? QString() : QFileInfo(except).absoluteFilePath();
     const QString date = CsvExport::asWritten(record.date);

@@ -31,8 +31,7 @@ public:
     };
     // The index is made elsewhere and waited for at its first use; the
     // season's count lives in settingsDir.
-    TaxonEntry(const Controls &controls, const PendingTaxonIndex &index, QString settingsDir,
-               QWidget *dialogParent);
+    TaxonEntry(const Controls &controls, const PendingTaxonIndex &index, QString settingsDir, QWidget *dialogParent);
 
     // The grid's columns and its header row.
     void setupGrid();

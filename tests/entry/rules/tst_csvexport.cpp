@@ -201,8 +201,7 @@ void TestCsvExport::fileBytes()
     const QString grid = CsvExport::gridField(record.gridReference, record.gridSystem.code, &tooLong);
     QVERIFY(!tooLong);
     QVERIFY(!CsvExport::findUnrepresentable(record, record.system.code, grid));
-    const QByteArray bytes = CsvExport::encodeFile(
-        CsvExport::fileText(record, record.system.code, grid));
+    const QByteArray bytes = CsvExport::encodeFile(CsvExport::fileText(record, record.system.code, grid));
     QCOMPARE(bytes, expected);
 }
 

@@ -6,9 +6,9 @@
 #include <QTest>
 
 #include "CsvExport.h"
-#include "SampleRecord.h"
 #include "RecordFile.h"
 #include "RecordFolder.h"
+#include "SampleRecord.h"
 
 Q_DECLARE_METATYPE(ObservationRecord)
 
@@ -296,6 +296,14 @@ void TestRecordFile::sameEventIsFound()
     ObservationRecord elsewhere = saved;
     elsewhere.spatialReference = "2512345;5612346";
     QVERIFY(!catalog.sameEvent(folder, elsewhere, QString()));
+    // The record as typed meets its file as written: quotes and line breaks
+    // of a locality are changed on the way.
+    ObservationRecord typed = base();
+    typed.locality = "Am \"Kreuz\"\r\nNord";
+    writeFile(folder + "b.csv", written(typed));
+    const auto typedFound = catalog.sameEvent(folder, typed, QString());
+    QVERIFY(typedFound);
+    QCOMPARE(typedFound->fileName, QString("b.csv"));
 
     ObservationRecord later = base();
     later.date = "03.06.2011";
