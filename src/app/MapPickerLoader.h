@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include <QLibrary>
+#include <QPluginLoader>
 #include <QString>
 #include <QStringList>
 
@@ -11,7 +11,7 @@
 class QWidget;
 
 // Loads the map picker's module at the first call and makes its picker: from
-// the first of folders that holds the module.
+// the first of folders that holds a module of this program's version.
 class MapPickerLoader {
 public:
     MapPickerLoader(QStringList folders, QString settingsDir, QWidget *parent);
@@ -31,6 +31,6 @@ private:
     QWidget *parent_;
     bool tried_ = false;
     QString failure_;
-    QLibrary library_;
+    QPluginLoader loader_;
     std::unique_ptr<MapPickerModule> picker_;
 };

@@ -1,8 +1,10 @@
-// The map picker's module: the program loads it when the map is first
-// wanted and makes its picker through nembraMakeMapPicker. The program's
-// core and shims are the program's own, found in the program when the
-// module is loaded; the module brings the picker, the script bridge and the
-// browser engine.
+// The map picker's module: the program loads it as a Qt plugin when the map
+// is first wanted and makes its picker through the plugin's interface. The
+// program's core and shims are the program's own, found in the program when
+// the module is loaded; the module brings the picker, the script bridge and
+// the browser engine.
+#include <QObject>
+
 #include "Automation.h"
 #include "KartenPunkte.h"
 #include "MapPickerModule.h"
@@ -31,15 +33,23 @@ private:
 
 } // namespace
 
-extern "C" Q_DECL_EXPORT MapPickerModule *nembraMakeMapPicker(const QString &settingsDir, QWidget *parent)
-{
-    // The map page's scheme and the classes page script may reach, once,
-    // before the first browser is made.
-    static const bool registered = [] {
-        MapService::registerSchemes();
-        registerWrappers(ClassMap());
-        return true;
-    }();
-    Q_UNUSED(registered);
-    return new Picker(settingsDir, parent);
-}
+class KartenPlugin : public QObject, public MapPickerPlugin {
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID NembraMapPickerPlugin_iid)
+    Q_INTERFACES(MapPickerPlugin)
+public:
+    MapPickerModule *makePicker(const QString &settingsDir, QWidget *parent) override
+    {
+        // The map page's scheme and the classes page script may reach, once,
+        // before the first browser is made.
+        static const bool registered = [] {
+            MapService::registerSchemes();
+            registerWrappers(ClassMap());
+            return true;
+        }();
+        Q_UNUSED(registered);
+        return new Picker(settingsDir, parent);
+    }
+};
+
+#include "PickerModule.moc"

@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include <QtPlugin>
+
 #include "MapPick.h"
 
 class QString;
@@ -21,7 +23,19 @@ public:
     virtual QWidget *window() = 0;
 };
 
-// The module's one entry point, found by this name, and the module's file.
-using MakeMapPicker = MapPickerModule *(*)(const QString &settingsDir, QWidget *parent);
-inline constexpr char MakeMapPickerSymbol[] = "nembraMakeMapPicker";
+// The module's root object: a Qt plugin that makes the picker. Its IID
+// carries the version of this interface and of what crosses it (the request
+// and the result); a module built for another version has another IID and is
+// never loaded. Change the version with every change of either.
+class MapPickerPlugin {
+public:
+    virtual ~MapPickerPlugin() = default;
+    // The picker, owned by the caller; settingsDir holds the map's settings.
+    virtual MapPickerModule *makePicker(const QString &settingsDir, QWidget *parent) = 0;
+};
+
+#define NembraMapPickerPlugin_iid "de.nembra.Nembra.MapPickerPlugin/2"
+Q_DECLARE_INTERFACE(MapPickerPlugin, NembraMapPickerPlugin_iid)
+
+// The module's file, in the program's folder or where the package puts it.
 inline constexpr char MapPickerModuleFile[] = "libnembra-karte.so";

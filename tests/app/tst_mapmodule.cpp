@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -19,6 +20,7 @@ class TestMapModule : public QObject {
 private slots:
     void missingOrBrokenModule_data();
     void missingOrBrokenModule();
+    void moduleOfAnotherVersionIsRefused();
     void pickerFromTheModule();
 };
 
@@ -47,6 +49,21 @@ void TestMapModule::missingOrBrokenModule()
     // Asked again, it says the same without trying again.
     QVERIFY(!loader.picker());
     QVERIFY(loader.failure().contains(reason));
+}
+
+// A module built for another version is never run: the user hears what a
+// missing module gets.
+void TestMapModule::moduleOfAnotherVersionIsRefused()
+{
+    const QString other = QStringLiteral(NEMBRA_OTHER_MODULE_DIR);
+    QVERIFY(QFileInfo::exists(other + u'/' + QString::fromLatin1(MapPickerModuleFile)));
+    QWidget parent;
+    MapPickerLoader loader({other}, other + u'/', &parent);
+    QVERIFY(!loader.picker());
+    QCOMPARE(loader.failure(),
+             QStringLiteral("Das Kartenmodul \"libnembra-karte.so\" ist nicht installiert "
+                            "(gesucht in %1).")
+                 .arg(other));
 }
 
 // From the build's module, after a folder without one: the picker's window,
