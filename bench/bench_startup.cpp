@@ -36,7 +36,7 @@ QString makeAppFolder(QTemporaryDir &dir, int generatedTaxa)
         return app;
     }
     QStringList sampleTaxa;
-    loadListFile(sample + QStringLiteral("RefList/TaxList.txt"), sampleTaxa);
+    sampleTaxa = readListFile(sample + QStringLiteral("RefList/TaxList.txt")).entries;
     QString text;
     text.reserve(generatedTaxa * 40);
     for (int i = 0; i < generatedTaxa; ++i) {

@@ -54,7 +54,7 @@ struct Fixture {
         file.write(
             encodeText(generateTaxa().join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"), TextEncoding::Utf8Bom));
         file.close();
-        loadListFile(path, entries);
+        entries = readListFile(path).entries;
         index = TaxonIndex(entries);
     }
     QTemporaryDir dir;
@@ -80,7 +80,7 @@ void loadList(benchmark::State &state)
 {
     for (auto _ : state) {
         QStringList entries;
-        loadListFile(fixture().path, entries);
+        entries = readListFile(fixture().path).entries;
         benchmark::DoNotOptimize(entries.size());
     }
 }
@@ -90,7 +90,7 @@ void loadListAndIndex(benchmark::State &state)
 {
     for (auto _ : state) {
         QStringList entries;
-        loadListFile(fixture().path, entries);
+        entries = readListFile(fixture().path).entries;
         TaxonIndex index(entries);
         benchmark::DoNotOptimize(index.size());
     }

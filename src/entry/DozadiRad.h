@@ -92,7 +92,6 @@ public:
     static constexpr auto DefaultPingHost = "www.google.com";
     static constexpr std::uint16_t PingTimeout = 2000;
     void setPingHost(const QString &host) { pingHost_ = host; }
-    const QString &pingHost() const { return pingHost_; }
     // When no echo can be sent or none comes back, a TCP connection to the
     // host of the start map type's tiles decides, within the same limit.
     static constexpr auto DefaultTileHost = "server.arcgisonline.com";

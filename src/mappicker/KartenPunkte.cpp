@@ -37,10 +37,13 @@ TForm2::TForm2(const QString &settingsDir, QWidget *parent)
 {
     m_ui->setupUi(this);
     applyFormFont(this, 0, 11);
-    resize(662, 504);
+    // The size laid out in the .ui file, with the side panel at its least width.
+    const QSize laidOut = geometry().size();
+    const int panel = m_ui->Splitter1->widget(1)->minimumWidth();
+    resize(laidOut);
     m_ui->Splitter1->setStretchFactor(0, 1);
     m_ui->Splitter1->setStretchFactor(1, 0);
-    m_ui->Splitter1->setSizes({662 - 157 - m_ui->Splitter1->handleWidth(), 157});
+    m_ui->Splitter1->setSizes({laidOut.width() - panel - m_ui->Splitter1->handleWidth(), panel});
     enterPressesButtons(this);
     // The frame around the map shows where the keyboard is.
     m_ui->BrowserHost->setAutoFillBackground(true);
@@ -408,7 +411,7 @@ void TForm2::FormShow()
         resize(size().boundedTo(screen->availableGeometry().size() - frame));
         move(screen->availableGeometry().topLeft());
     }
-    if (done) {
+    if (shownBefore_) {
         if (webBrowser_)
             webBrowser_->setFocus(Qt::ActiveWindowFocusReason);
         // The page's renderer died since the last showing: the document
@@ -423,7 +426,7 @@ void TForm2::FormShow()
     // The map comes first in the tab order, and the keyboard starts there.
     focusMapAtLoad_ = true;
     QCoreApplication::postEvent(this, new QEvent(FirstShowEvent));
-    done = true;
+    shownBefore_ = true;
 }
 
 bool TForm2::event(QEvent *event)

@@ -113,7 +113,8 @@ private:
 
     Ui::TForm2 *m_ui;
     QString settingsDir_;
-    bool done = false;
+    // Shown before: the browser and its page exist.
+    bool shownBefore_ = false;
     bool fAllowResizeHandler = false;
     std::unique_ptr<TWBGoogleMaps> fWBGoogleMaps;
     QWebEngineView *webBrowser_ = nullptr;

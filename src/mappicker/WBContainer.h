@@ -40,7 +40,6 @@ public:
     ~TNulWBContainer() override;
 
     QWebEngineView *HostedBrowser() const { return fHostedBrowser; }
-    bool attached() const { return attached_; }
 
     // S_FALSE: the browser shows its own menu; S_OK: the host took the click.
     virtual HRESULT ShowContextMenu(const QPoint &screenPos);

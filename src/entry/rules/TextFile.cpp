@@ -198,15 +198,3 @@ ListFile readListFile(const QString &path)
                            .arg(decoded.notUtf8Line);
     return list;
 }
-
-bool loadListFile(const QString &path, QStringList &entries, QString *error)
-{
-    ListFile list = readListFile(path);
-    if (list.outcome != ListFile::Outcome::Read) {
-        if (error)
-            *error = list.error;
-        return false;
-    }
-    entries = std::move(list.entries);
-    return true;
-}

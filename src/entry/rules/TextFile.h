@@ -54,7 +54,3 @@ struct ListFile {
 // Far above any real list (a million names take about 40 MB).
 inline constexpr qint64 MaxListBytes = 128 * 1024 * 1024;
 ListFile readListFile(const QString &path);
-
-// The same, entries only: false when the file is missing or cannot be read;
-// *error then holds the reason.
-bool loadListFile(const QString &path, QStringList &entries, QString *error = nullptr);

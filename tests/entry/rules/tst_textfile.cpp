@@ -81,20 +81,19 @@ void TestTextFile::loadsEntries()
     file.write(bytes);
     file.close();
 
-    QStringList entries{"stale"};
-    QVERIFY(loadListFile(path, entries));
-    QCOMPARE(entries, expected);
+    const ListFile list = readListFile(path);
+    QCOMPARE(list.outcome, ListFile::Outcome::Read);
+    QCOMPARE(list.entries, expected);
 }
 
 void TestTextFile::missingOrUnreadableFileFails()
 {
-    QStringList entries;
-    QString error;
-    QVERIFY(!loadListFile(dir_.filePath(QStringLiteral("missing.txt")), entries, &error));
-    QVERIFY(!error.isEmpty());
+    const ListFile missing = readListFile(dir_.filePath(QStringLiteral("missing.txt")));
+    QVERIFY(missing.outcome != ListFile::Outcome::Read);
+    QVERIFY(!missing.error.isEmpty());
     // A folder where the list should be cannot be read as a list.
     QVERIFY(QDir(dir_.path()).mkpath(QStringLiteral("folder.txt")));
-    QVERIFY(!loadListFile(dir_.filePath(QStringLiteral("folder.txt")), entries));
+    QVERIFY(readListFile(dir_.filePath(QStringLiteral("folder.txt"))).outcome != ListFile::Outcome::Read);
 }
 
 void TestTextFile::encodeReportsUnrepresentableCharacters()
