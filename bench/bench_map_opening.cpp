@@ -106,7 +106,8 @@ struct Program {
 
     Program()
     {
-        form.setPingHost(QStringLiteral("127.0.0.1"));
+        picker.mapAccess().setPingHost(QStringLiteral("127.0.0.1"));
+        picker.mapAccess().setTileProbe(QStringLiteral("127.0.0.1"), 9);
         form.setMapPicker([this](const MapPickRequest &r) { return picker.pickCoordinate(r); });
         form.show();
         QCoreApplication::processEvents();

@@ -9,7 +9,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QShortcut>
 #include <QTimer>
 #include <QToolButton>
@@ -28,7 +27,6 @@
 #include "KeyPressFilter.h"
 #include "Messages.h"
 #include "ObserverList.h"
-#include "Reachability.h"
 #include "SingleLine.h"
 #include "TextFile.h"
 #include "TextFunctions.h"
@@ -271,7 +269,6 @@ void TForm1::showEvent(QShowEvent *event)
 
 void TForm1::FormCreate()
 {
-    RefID_ = 1;
     appVersionText() = GetAppVersion();
     // What a killed write left behind is of no use to anyone.
     removeStaleTemporaries(paths_.settingsDir, {QString::fromLatin1(AppSettings::FileName)});
@@ -568,44 +565,6 @@ void TForm1::ComboBox2Exit(QObject *)
 {
 }
 
-namespace {
-const char *const NoConnection = "Sie haben vermutlich keine Verbindung mit dem Internet\n\rDer Koordinatenpicker "
-                                 "verwendet Google Maps. \n\rDamit er ohne Fehlermeldungen funktioniert, müssen Sie "
-                                 "\n\rzuerst eine Verbindung herstellen";
-} // namespace
-
-bool TForm1::PingHostname(const QString &Hostname, const QString &PingMode)
-{
-    bool result = true;
-    const QByteArray host = encodeText(Hostname, TextEncoding::Windows1252);
-    if (PingMode == QLatin1String("SyncPing")) {
-        const std::int32_t rtt = PingHost(host, PingTimeout);
-        // No permission to ping, or ping filtered: the web may work all the same.
-        if ((rtt == -1 || rtt == -2) && !tcpReachable(tileHost_, tilePort_, PingTimeout)) {
-            messages().show(Messages::Kind::Warning, QString::fromUtf8(NoConnection));
-            result = false;
-        }
-    }
-    if (PingMode == QLatin1String("AsyncPing")) {
-        QPointer<TForm1> self(this);
-        const bool started = AsyncPingHost(RefID_, host, PingTimeout, [self](const TAsyncPingResult &r) {
-            if (self)
-                guarded([&] { self->PingCallback(r); });
-        });
-        if (started)
-            ++RefID_;
-        else
-            messages().show(Messages::Kind::Warning, QString::fromUtf8(NoConnection));
-    }
-    return result;
-}
-
-void TForm1::PingCallback(TAsyncPingResult Result)
-{
-    if (Result.RTT == -1 || Result.RTT == -2)
-        messages().show(Messages::Kind::Warning, QString::fromUtf8(NoConnection));
-}
-
 bool TForm1::DatenVollstaendig()
 {
     return record_->complete();
@@ -716,7 +675,7 @@ void TForm1::MenuItemAboutClick(QObject *)
 
 void TForm1::LMDButton1Click(QObject *)
 {
-    if (PingHostname(pingHost_, QStringLiteral("SyncPing")) && mapPicker_) {
+    if (mapPicker_) {
         const MapPickRequest request = location_->mapRequest();
         if (const std::optional<MapPickResult> picked = mapPicker_(request))
             location_->takePick(request, *picked);

@@ -12,7 +12,6 @@
 #include "MapPick.h"
 #include "Messages.h"
 #include "ObservationRecord.h"
-#include "Ping5.h"
 #include "RecordCheck.h"
 #include "RecordDraft.h"
 #include "TaxonLookup.h"
@@ -47,14 +46,13 @@ public:
     const AppPaths &paths() const { return paths_; }
     const QStringList &TaxList() const { return TaxList_; }
     const QStringList &QuarnelList() const { return QuarnelList_; }
-    int RefID() const { return RefID_; }
 
     // True once FormCreate found a reference list missing: the program ends
     // as soon as its event loop starts.
     bool terminateRequested() const { return terminateRequested_; }
 
     // Opens the map picker: what the user took over, or nothing when the user
-    // left without taking anything.
+    // left without taking anything or the map may not open.
     using MapPicker = std::function<std::optional<MapPickResult>(const MapPickRequest &)>;
     void setMapPicker(MapPicker picker) { mapPicker_ = std::move(picker); }
 
@@ -87,22 +85,6 @@ public:
     bool IsSpRefOK();
     bool IsGridOK();
     bool IsHoeheOK(const QString &cHoehenstr);
-
-    // Connectivity check before the map opens: one ICMP echo to a public host.
-    static constexpr auto DefaultPingHost = "www.google.com";
-    static constexpr std::uint16_t PingTimeout = 2000;
-    void setPingHost(const QString &host) { pingHost_ = host; }
-    // When no echo can be sent or none comes back, a TCP connection to the
-    // host of the start map type's tiles decides, within the same limit.
-    static constexpr auto DefaultTileHost = "server.arcgisonline.com";
-    static constexpr quint16 DefaultTilePort = 443;
-    void setTileProbe(const QString &host, quint16 port)
-    {
-        tileHost_ = host;
-        tilePort_ = port;
-    }
-    bool PingHostname(const QString &Hostname, const QString &PingMode);
-    void PingCallback(TAsyncPingResult Result);
 
     // Saving: the checks of the fields, the completeness check, then the export.
     bool fieldChecksPass();
@@ -186,13 +168,9 @@ private:
     QStringList TaxList_;
     QStringList QuarnelList_;
     PendingTaxonIndex taxonIndex_;
-    int RefID_ = 0;
     bool terminateRequested_ = false;
     TFormAbout *aboutBox_ = nullptr;
     MapPicker mapPicker_;
-    QString pingHost_ = QString::fromLatin1(DefaultPingHost);
-    QString tileHost_ = QString::fromLatin1(DefaultTileHost);
-    quint16 tilePort_ = DefaultTilePort;
     std::function<QDate()> today_ = [] { return QDate::currentDate(); };
     bool shown_ = false;
     FormGeometry *geometry_ = nullptr;

@@ -77,7 +77,7 @@ TForm2::TForm2(const QString &settingsDir, QWidget *parent)
                                 QStringLiteral("In %1 kann nicht geschrieben werden: %2")
                                     .arg(AppSettings::settingsPath(settingsDir_), reason));
             if (fWBGoogleMaps && fWBGoogleMaps->LoadedGoogleMaps())
-                fWBGoogleMaps->ExecJS(QStringLiteral("window.nembra && nembra.grid(%1);").arg(on ? "true" : "false"));
+                fWBGoogleMaps->ExecJS(MapDocument::gridScript(on));
         });
     });
 
@@ -140,6 +140,8 @@ QLineEdit *TForm2::EditGK() const
 
 std::optional<MapPickResult> TForm2::pickCoordinate(const MapPickRequest &request)
 {
+    if (!access_.mayOpen())
+        return std::nullopt;
     request_ = request;
     m_ui->LabelRaster->setText(!request.grid                                 ? QStringLiteral("Raster")
                                    : *request.grid == MapGrid::Notation::QYX ? QStringLiteral("Raster (QYX)")
@@ -165,8 +167,7 @@ void TForm2::applyStartView()
 {
     if (!fWBGoogleMaps || !fWBGoogleMaps->LoadedGoogleMaps() || fWBGoogleMaps->rendererGone())
         return;
-    fWBGoogleMaps->ExecJS(
-        QStringLiteral("window.nembra && nembra.grid(%1);").arg(m_ui->CheckRaster->isChecked() ? "true" : "false"));
+    fWBGoogleMaps->ExecJS(MapDocument::gridScript(m_ui->CheckRaster->isChecked()));
     // The map the user left stays while the form names the same place.
     if (std::exchange(appliedViewKey_, request_.viewKey) == request_.viewKey)
         return;
@@ -191,12 +192,9 @@ void TForm2::applyStartView()
         SetMarker(markerLat_, markerLng_);
         SetMapCenter(markerLat_, markerLng_);
         drawCircle();
-        fWBGoogleMaps->ExecJS(QStringLiteral("window.nembra && nembra.showCircle();"));
+        fWBGoogleMaps->ExecJS(MapDocument::showCircleScript());
     } else if (request_.cell) {
-        QStringList corners;
-        for (const MapGrid::LatLng &c : *request_.cell)
-            corners << QStringLiteral("[%1,%2]").arg(degrees(c.lat), degrees(c.lng));
-        fWBGoogleMaps->ExecJS(QStringLiteral("window.nembra && nembra.outline([%1]);").arg(corners.join(u',')));
+        fWBGoogleMaps->ExecJS(MapDocument::outlineScript(*request_.cell));
     }
 }
 
@@ -205,8 +203,7 @@ void TForm2::drawCircle()
     if (!fWBGoogleMaps || !fWBGoogleMaps->LoadedGoogleMaps() || markerLat_.isEmpty())
         return;
     const int radius = m_ui->EditUSR->text().toInt();
-    fWBGoogleMaps->ExecJS(
-        QStringLiteral("window.nembra && nembra.circle(%1, %2, %3);").arg(markerLat_, markerLng_).arg(radius));
+    fWBGoogleMaps->ExecJS(MapDocument::circleScript(markerLat_, markerLng_, radius));
 }
 
 void TForm2::searchPlace()
@@ -243,11 +240,7 @@ void TForm2::takePlace(int row)
         return;
     const Place &place = places_[row];
     m_ui->ListeOrte->hide();
-    fWBGoogleMaps->ExecJS(QStringLiteral("window.nembra && nembra.fitBox(%1, %2, %3, %4);")
-                              .arg(place.south, 0, 'f', 7)
-                              .arg(place.west, 0, 'f', 7)
-                              .arg(place.north, 0, 'f', 7)
-                              .arg(place.east, 0, 'f', 7));
+    fWBGoogleMaps->ExecJS(MapDocument::fitBoxScript(place.south, place.west, place.north, place.east));
     if (webBrowser_)
         webBrowser_->setFocus(Qt::OtherFocusReason);
 }
@@ -270,19 +263,8 @@ void TForm2::gridViewChanged(const QString &south, const QString &west, const QS
     const auto sheets = MapGrid::cellsIn(view, 0, notation, MaxGridCells);
     const auto cells = level >= 1 ? MapGrid::cellsIn(view, level, notation, MaxGridCells) : std::nullopt;
     const bool labels = level >= 0 && MapGrid::levelForZoom(zoom - 1, notation) >= level;
-    auto list = [](const std::optional<QList<MapGrid::GridCell>> &cells) {
-        QStringList out;
-        for (const MapGrid::GridCell &cell : cells.value_or(QList<MapGrid::GridCell>())) {
-            QString item = QStringLiteral("[\"%1\"").arg(cell.reference);
-            for (const MapGrid::LatLng &c : cell.corners)
-                item += QStringLiteral(",%1,%2").arg(c.lat, 0, 'f', 7).arg(c.lng, 0, 'f', 7);
-            out << item + u']';
-        }
-        return out.join(u',');
-    };
-    fWBGoogleMaps->ExecJS(
-        QStringLiteral("window.nembra && nembra.drawGrid({sheets:[%1],cells:[%2],labels:%3});")
-            .arg(list(sheets), list(cells), labels ? QStringLiteral("true") : QStringLiteral("false")));
+    const QList<MapGrid::GridCell> none;
+    fWBGoogleMaps->ExecJS(MapDocument::drawGridScript(sheets.value_or(none), cells.value_or(none), labels));
 }
 
 void TForm2::showGridFields()

@@ -9,6 +9,7 @@
 #include "Automation.h"
 #include "Elevation.h"
 #include "Geocoder.h"
+#include "MapAccess.h"
 #include "MapPick.h"
 
 namespace Ui {
@@ -37,12 +38,15 @@ public:
     QLineEdit *EditHoehe() const;
 
     ElevationService &elevationService() { return elevation_; }
+    // Whether the map may open: checked before the picker shows.
+    MapAccess &mapAccess() { return access_; }
     // The place search above the map; one for the program's run.
     Geocoder &geocoder() { return geocoder_; }
 
     // Shows the picker modally, with the grid cell and the Gauss-Krüger
     // coordinate the request names: the coordinate text of "Edit1" and the
-    // cell shown when the user took them over with "Zurück", else nothing.
+    // cell shown when the user took them over with "Zurück", else nothing;
+    // nothing at once, after its warning, when the map may not open.
     std::optional<MapPickResult> pickCoordinate(const MapPickRequest &request = {});
     QLineEdit *EditRaster() const;
     QLineEdit *EditGK() const;
@@ -119,6 +123,7 @@ private:
     std::unique_ptr<TWBGoogleMaps> fWBGoogleMaps;
     QWebEngineView *webBrowser_ = nullptr;
     ElevationService elevation_;
+    MapAccess access_;
     QString writeError_;
     QString pendingPoint_;
     bool lookupScheduled_ = false;

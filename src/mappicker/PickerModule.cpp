@@ -26,6 +26,11 @@ public:
     }
     void warmUp() override { form_->warmUp(); }
     QWidget *window() override { return form_; }
+    void setConnectivityProbe(const QString &pingHost, const QString &tileHost, quint16 tilePort) override
+    {
+        form_->mapAccess().setPingHost(pingHost);
+        form_->mapAccess().setTileProbe(tileHost, tilePort);
+    }
 
 private:
     TForm2 *form_;

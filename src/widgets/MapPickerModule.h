@@ -21,6 +21,9 @@ public:
     virtual void warmUp() = 0;
     // The picker's window, made hidden.
     virtual QWidget *window() = 0;
+    // Where the check before the map opens sends its ICMP echo, and the tile
+    // host whose TCP port decides when no echo comes back.
+    virtual void setConnectivityProbe(const QString &pingHost, const QString &tileHost, quint16 tilePort) = 0;
 };
 
 // The module's root object: a Qt plugin that makes the picker. Its IID

@@ -5,8 +5,10 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -80,6 +82,10 @@ void TestMapModule::pickerFromTheModule()
     MapPickerModule *picker = loader.picker();
     QVERIFY2(picker, qPrintable(loader.failure()));
     QCOMPARE(loader.picker(), picker);
+    // The check before the map opens stays on this machine.
+    QTcpServer tileHost;
+    QVERIFY(tileHost.listen(QHostAddress::LocalHost));
+    picker->setConnectivityProbe(QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.1"), tileHost.serverPort());
     QWidget *window = picker->window();
     QCOMPARE(window->metaObject()->className(), "TForm2");
     QCOMPARE(window->parentWidget(), &form);
@@ -94,12 +100,21 @@ void TestMapModule::pickerFromTheModule()
     picker->warmUp();
     QCOMPARE(browsers(), 1);
 
+    // Esc once the picker shows (after the check before the map opens),
+    // never later than 10 s.
     bool wasShown = false;
-    QTimer::singleShot(0, window, [&] {
-        QTRY_VERIFY_WITH_TIMEOUT(window->isVisible(), 10000);
-        wasShown = true;
-        QTest::keyClick(window, Qt::Key_Escape);
+    QTimer watch;
+    QElapsedTimer waited;
+    waited.start();
+    QObject::connect(&watch, &QTimer::timeout, window, [&] {
+        if (!window->isVisible() && waited.elapsed() < 10000)
+            return;
+        watch.stop();
+        wasShown = window->isVisible();
+        if (wasShown)
+            QTest::keyClick(window, Qt::Key_Escape);
     });
+    watch.start(20);
     const std::optional<MapPickResult> result = picker->pickCoordinate({});
     QVERIFY(wasShown);
     QVERIFY(!result);

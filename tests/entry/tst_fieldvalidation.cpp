@@ -10,7 +10,6 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTcpServer>
 #include <QTest>
 
 #include "AppFolder.h"
@@ -728,14 +727,9 @@ void TestFieldValidation::pastedCellIsItsValue()
     QCOMPARE(target->text(), after);
 }
 
-// The map picker stands in as a function; the connectivity check reaches a
-// listener on this machine.
+// The map picker stands in as a function.
 void TestFieldValidation::gridReferenceFollowsThePick()
 {
-    QTcpServer tileHost;
-    QVERIFY(tileHost.listen(QHostAddress::LocalHost));
-    fx_.form->setPingHost("127.0.0.1");
-    fx_.form->setTileProbe("127.0.0.1", tileHost.serverPort());
     QList<MapPickResult> picks;
     fx_.form->setMapPicker([&picks](const MapPickRequest &) -> std::optional<MapPickResult> {
         return picks.isEmpty() ? std::nullopt : std::optional(picks.takeFirst());

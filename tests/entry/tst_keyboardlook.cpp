@@ -12,7 +12,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTcpServer>
 #include <QTest>
 #include <QToolTip>
 
@@ -286,10 +285,6 @@ NEMBRA_WIDGET_TEST_MAIN(TestKeyboardLook)
 // and Alt+C saves.
 void TestKeyboardLook::recordMapAndUndoByKeysAlone()
 {
-    QTcpServer tileHost;
-    QVERIFY(tileHost.listen(QHostAddress::LocalHost));
-    fx_.form->setPingHost("127.0.0.1");
-    fx_.form->setTileProbe("127.0.0.1", tileHost.serverPort());
     int opened = 0;
     fx_.form->setMapPicker([&opened](const MapPickRequest &) -> std::optional<MapPickResult> {
         ++opened;

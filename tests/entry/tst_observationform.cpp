@@ -75,7 +75,6 @@ void TestObservationForm::controlsAndInitialContents()
     QVERIFY(msgs.shown.isEmpty());
     QVERIFY(!form.terminateRequested());
     QCOMPARE(form.windowTitle(), QStringLiteral("Nembra"));
-    QCOMPARE(form.RefID(), 1);
 
     const struct {
         const char *name;

@@ -112,11 +112,11 @@ void TestMapPicker::init()
     server_ = std::make_unique<ElevationServer>();
     PingInitialise();
     form_ = std::make_unique<TForm1>(app_->path());
-    form_->setPingHost("127.0.0.1");
+    picker_ = std::make_unique<TForm2>(app_->path(), form_.get());
+    picker_->mapAccess().setPingHost("127.0.0.1");
     // Where no ICMP socket is allowed, a listener on this machine plays the
     // tile host of the connectivity check.
-    form_->setTileProbe("127.0.0.1", server_->port());
-    picker_ = std::make_unique<TForm2>(app_->path(), form_.get());
+    picker_->mapAccess().setTileProbe("127.0.0.1", server_->port());
     picker_->elevationService().host = server_->host();
     picker_->elevationService().openHost = server_->host();
     picker_->elevationService().scheme = "http";
@@ -338,6 +338,8 @@ void TestMapPicker::closingStoresTheCentre()
 
     // The next run of the program opens there.
     picker_ = std::make_unique<TForm2>(app_->path(), form_.get());
+    picker_->mapAccess().setPingHost("127.0.0.1");
+    picker_->mapAccess().setTileProbe("127.0.0.1", server_->port());
     picker_->elevationService().host = server_->host();
     picker_->elevationService().scheme = "http";
     picker_->elevationService().user = "test";
@@ -371,7 +373,7 @@ void TestMapPicker::secondOpeningKeepsTheMap()
 void TestMapPicker::failedConnectivityOpensNothing()
 {
     PingInitialise(nullptr);
-    form_->setTileProbe("127.0.0.1", 9);
+    picker_->mapAccess().setTileProbe("127.0.0.1", 9);
     formEdit("Edit3")->setFocus();
     QTest::mouseClick(controlOf<QToolButton>(*form_, "LMDButton1"), Qt::LeftButton);
     QVERIFY(!picker_->isVisible());

@@ -134,4 +134,60 @@ QString resizeScript(int height)
         + QStringLiteral("} ");
 }
 
+namespace {
+
+QString degrees(double value)
+{
+    return QString::number(value, 'f', 7);
+}
+
+QString cellList(const QList<MapGrid::GridCell> &cells)
+{
+    QStringList out;
+    for (const MapGrid::GridCell &cell : cells) {
+        QString item = QStringLiteral("[\"%1\"").arg(cell.reference);
+        for (const MapGrid::LatLng &c : cell.corners)
+            item += u',' + degrees(c.lat) + u',' + degrees(c.lng);
+        out << item + u']';
+    }
+    return out.join(u',');
+}
+
+} // namespace
+
+QString gridScript(bool shown)
+{
+    return QStringLiteral("window.nembra && nembra.grid(%1);").arg(shown ? "true" : "false");
+}
+
+QString circleScript(const QString &lat, const QString &lng, int radiusMetres)
+{
+    return QStringLiteral("window.nembra && nembra.circle(%1, %2, %3);").arg(lat, lng).arg(radiusMetres);
+}
+
+QString showCircleScript()
+{
+    return QStringLiteral("window.nembra && nembra.showCircle();");
+}
+
+QString outlineScript(const std::array<MapGrid::LatLng, 4> &cell)
+{
+    QStringList corners;
+    for (const MapGrid::LatLng &c : cell)
+        corners << QStringLiteral("[%1,%2]").arg(degrees(c.lat), degrees(c.lng));
+    return QStringLiteral("window.nembra && nembra.outline([%1]);").arg(corners.join(u','));
+}
+
+QString fitBoxScript(double south, double west, double north, double east)
+{
+    return QStringLiteral("window.nembra && nembra.fitBox(%1, %2, %3, %4);")
+        .arg(degrees(south), degrees(west), degrees(north), degrees(east));
+}
+
+QString drawGridScript(const QList<MapGrid::GridCell> &sheets, const QList<MapGrid::GridCell> &cells, bool labels)
+{
+    return QStringLiteral("window.nembra && nembra.drawGrid({sheets:[%1],cells:[%2],labels:%3});")
+        .arg(cellList(sheets), cellList(cells), labels ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
 } // namespace MapDocument

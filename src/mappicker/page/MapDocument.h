@@ -1,7 +1,12 @@
 #pragma once
 
+#include <array>
+
+#include <QList>
 #include <QString>
 #include <QStringList>
+
+#include "MapGrid.h"
 
 // The map page and the script texts the map picker runs in it.
 namespace MapDocument {
@@ -23,5 +28,19 @@ QString setMarkerScript(const QString &sLat, const QString &sLong);
 QString setMapCenterScript(const QString &sLat, const QString &sLong);
 QString getMapCenterScript();
 QString resizeScript(int height);
+
+// The program's own helpers in the page (nembra.*), each called only where
+// the page has them.
+// The TK25 grid shown or hidden.
+QString gridScript(bool shown);
+// The uncertainty circle around the marker, and the marker's circle shown.
+QString circleScript(const QString &lat, const QString &lng, int radiusMetres);
+QString showCircleScript();
+// The outline of a grid cell, its four corners.
+QString outlineScript(const std::array<MapGrid::LatLng, 4> &cell);
+// The map moved to show a box.
+QString fitBoxScript(double south, double west, double north, double east);
+// The grid of the view: sheets, the cells of the finest level, numbered or not.
+QString drawGridScript(const QList<MapGrid::GridCell> &sheets, const QList<MapGrid::GridCell> &cells, bool labels);
 
 } // namespace MapDocument

@@ -1,8 +1,7 @@
 #include <QTcpServer>
 #include <QTest>
 
-#include "AppFolder.h"
-#include "DozadiRad.h"
+#include "MapAccess.h"
 #include "NembraApplication.h"
 #include "Ping5.h"
 #include "RecordingMessages.h"
@@ -65,28 +64,33 @@ private slots:
     void otherModesDoNothing();
 
 private:
-    FormFixture fx_;
+    std::unique_ptr<RecordingMessages> msgs_;
+    std::unique_ptr<MapAccess> access_;
 };
 
 void TestConnectivity::init()
 {
-    fx_.make({"Abies alba"}, {"Müller, Hans"});
+    msgs_ = std::make_unique<RecordingMessages>();
+    access_ = std::make_unique<MapAccess>();
+    // Never the public tile host: a port on this machine where nothing listens.
+    access_->setTileProbe(QStringLiteral("127.0.0.1"), 9);
     PingInitialise();
 }
 
 void TestConnectivity::cleanup()
 {
     QTRY_COMPARE(TPingThread::running(), 0);
-    fx_.reset();
+    access_.reset();
+    msgs_.reset();
 }
 
 void TestConnectivity::syncReachable()
 {
     if (!*PingServiceName())
         QSKIP("no ICMP socket for this user: neither datagram nor raw ICMP sockets are allowed");
-    QVERIFY(fx_.form->PingHostname("127.0.0.1", "SyncPing"));
-    QVERIFY(fx_.msgs->shown.isEmpty());
-    QCOMPARE(fx_.form->RefID(), 1);
+    QVERIFY(access_->PingHostname("127.0.0.1", "SyncPing"));
+    QVERIFY(msgs_->shown.isEmpty());
+    QCOMPARE(access_->RefID(), 1);
 }
 
 void TestConnectivity::syncUnreachable_data()
@@ -103,10 +107,10 @@ void TestConnectivity::syncUnreachable()
     QFETCH(QString, host);
     QFETCH(bool, icmp);
     PingInitialise(icmp ? std::make_unique<FakeService>(false) : nullptr);
-    QVERIFY(!fx_.form->PingHostname(host, "SyncPing"));
-    QCOMPARE(fx_.msgs->texts(), QStringList{Warning});
-    QCOMPARE(fx_.msgs->shown[0].kind, Messages::Kind::Warning);
-    QCOMPARE(fx_.msgs->shown[0].caption, QStringLiteral("Warnung"));
+    QVERIFY(!access_->PingHostname(host, "SyncPing"));
+    QCOMPARE(msgs_->texts(), QStringList{Warning});
+    QCOMPARE(msgs_->shown[0].kind, Messages::Kind::Warning);
+    QCOMPARE(msgs_->shown[0].caption, QStringLiteral("Warnung"));
 }
 
 void TestConnectivity::tileHostDecidesWhenPingCannot_data()
@@ -136,9 +140,9 @@ void TestConnectivity::tileHostDecidesWhenPingCannot()
     const quint16 port = tileHost.serverPort();
     if (!tileHostAnswers)
         tileHost.close();
-    fx_.form->setTileProbe("127.0.0.1", port);
-    QCOMPARE(fx_.form->PingHostname("127.0.0.1", "SyncPing"), tileHostAnswers);
-    QCOMPARE(fx_.msgs->texts(), tileHostAnswers ? QStringList() : QStringList{Warning});
+    access_->setTileProbe("127.0.0.1", port);
+    QCOMPARE(access_->PingHostname("127.0.0.1", "SyncPing"), tileHostAnswers);
+    QCOMPARE(msgs_->texts(), tileHostAnswers ? QStringList() : QStringList{Warning});
 }
 
 void TestConnectivity::asyncProbesCountRefID_data()
@@ -152,34 +156,34 @@ void TestConnectivity::asyncProbesCountRefID()
 {
     QFETCH(bool, answers);
     PingInitialise(std::make_unique<FakeService>(answers));
-    QCOMPARE(fx_.form->RefID(), 1);
-    QVERIFY(fx_.form->PingHostname("127.0.0.1", "AsyncPing"));
-    QCOMPARE(fx_.form->RefID(), 2);
-    QVERIFY(fx_.form->PingHostname("127.0.0.1", "AsyncPing"));
-    QCOMPARE(fx_.form->RefID(), 3);
+    QCOMPARE(access_->RefID(), 1);
+    QVERIFY(access_->PingHostname("127.0.0.1", "AsyncPing"));
+    QCOMPARE(access_->RefID(), 2);
+    QVERIFY(access_->PingHostname("127.0.0.1", "AsyncPing"));
+    QCOMPARE(access_->RefID(), 3);
     // Nothing is shown before the callbacks arrive on the GUI thread.
-    QVERIFY(fx_.msgs->shown.isEmpty());
+    QVERIFY(msgs_->shown.isEmpty());
     QTRY_COMPARE(TPingThread::running(), 0);
     QTest::qWait(20);
-    QCOMPARE(fx_.msgs->texts(), (answers ? QStringList() : QStringList{Warning, Warning}));
+    QCOMPARE(msgs_->texts(), (answers ? QStringList() : QStringList{Warning, Warning}));
 
     // The real service against 127.0.0.1 answers.
-    fx_.msgs->shown.clear();
+    msgs_->shown.clear();
     PingInitialise();
     if (!*PingServiceName())
         QSKIP("no ICMP socket for this user: the real probe is not tried");
-    QVERIFY(fx_.form->PingHostname("127.0.0.1", "AsyncPing"));
+    QVERIFY(access_->PingHostname("127.0.0.1", "AsyncPing"));
     QTRY_COMPARE(TPingThread::running(), 0);
     QTest::qWait(20);
-    QVERIFY(fx_.msgs->shown.isEmpty());
+    QVERIFY(msgs_->shown.isEmpty());
 }
 
 void TestConnectivity::asyncWithoutIcmpWarnsAtOnce()
 {
     PingInitialise(nullptr);
-    QVERIFY(fx_.form->PingHostname("127.0.0.1", "AsyncPing"));
-    QCOMPARE(fx_.msgs->texts(), QStringList{Warning});
-    QCOMPARE(fx_.form->RefID(), 1);
+    QVERIFY(access_->PingHostname("127.0.0.1", "AsyncPing"));
+    QCOMPARE(msgs_->texts(), QStringList{Warning});
+    QCOMPARE(access_->RefID(), 1);
     QCOMPARE(TPingThread::running(), 0);
 }
 
@@ -195,9 +199,9 @@ void TestConnectivity::otherModesDoNothing()
 {
     QFETCH(QString, mode);
     PingInitialise(nullptr);
-    QVERIFY(fx_.form->PingHostname("kein-host.invalid", mode));
-    QVERIFY(fx_.msgs->shown.isEmpty());
-    QCOMPARE(fx_.form->RefID(), 1);
+    QVERIFY(access_->PingHostname("kein-host.invalid", mode));
+    QVERIFY(msgs_->shown.isEmpty());
+    QCOMPARE(access_->RefID(), 1);
 }
 
 NEMBRA_WIDGET_TEST_MAIN(TestConnectivity)
