@@ -94,7 +94,7 @@ int createTemporary(const QString &target, QString &tempPath)
 
 } // namespace
 
-std::optional<QString> writeFileAtomically(const QString &path, const QByteArray &bytes)
+Outcome<> writeFileAtomically(const QString &path, const QByteArray &bytes)
 {
     // A link is followed: the file it names is replaced, the link stays.
     QString target = path;
@@ -103,11 +103,11 @@ std::optional<QString> writeFileAtomically(const QString &path, const QByteArray
     QString temp;
     const int fd = createTemporary(target, temp);
     if (fd < 0)
-        return reasonOf(errno);
+        return Outcome<>::failure(reasonOf(errno));
     auto fail = [&](int error) {
         ::close(fd);
         ::unlink(QFile::encodeName(temp).constData());
-        return std::optional<QString>(reasonOf(error));
+        return Outcome<>::failure(reasonOf(error));
     };
     qint64 written = 0;
     while (written < bytes.size()) {
@@ -124,15 +124,15 @@ std::optional<QString> writeFileAtomically(const QString &path, const QByteArray
     if (::close(fd) != 0) {
         const int error = errno;
         ::unlink(QFile::encodeName(temp).constData());
-        return reasonOf(error);
+        return Outcome<>::failure(reasonOf(error));
     }
     if (::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) != 0) {
         const int error = errno;
         ::unlink(QFile::encodeName(temp).constData());
-        return reasonOf(error);
+        return Outcome<>::failure(reasonOf(error));
     }
     syncFolder(target);
-    return std::nullopt;
+    return Outcome<>::success();
 }
 
 namespace {

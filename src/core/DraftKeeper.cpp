@@ -90,24 +90,24 @@ void DraftKeeper::changed()
         timer_.start();
 }
 
-std::optional<QString> DraftKeeper::write()
+Outcome<> DraftKeeper::write()
 {
     timer_.stop();
     RecordDraft draft = capture_();
-    std::optional<QString> failed;
+    Outcome<> written = Outcome<>::success();
     if (draft == empty_) {
         if (QFile::exists(path()) && !QFile::remove(path()))
-            failed = QStringLiteral("Der alte Entwurf kann nicht entfernt werden.");
+            written = Outcome<>::failure(QStringLiteral("Der alte Entwurf kann nicht entfernt werden."));
     } else {
         draft.savedTo = savingTo_;
         draft.savedSha256 = savingSha256_;
-        failed = writeFileAtomically(path(), Draft::toBytes(draft));
+        written = writeFileAtomically(path(), Draft::toBytes(draft));
     }
     const bool wasFailing = failure_.has_value();
-    failure_ = failed;
-    if (failed && !wasFailing)
-        emit protectionLost(*failed);
-    return failed;
+    failure_ = written ? std::nullopt : std::optional<QString>(written.reason());
+    if (!written && !wasFailing)
+        emit protectionLost(written.reason());
+    return written;
 }
 
 void DraftKeeper::saving(const QString &csvPath, const QByteArray &bytes)

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QTimer>
 
+#include "Outcome.h"
 #include "RecordDraft.h"
 
 class DraftLock;
@@ -44,9 +45,9 @@ public:
     // The record changed: it is written within DelayMs.
     void changed();
     bool pending() const { return timer_.isActive(); }
-    // Writes the record now (or removes the file when the form is empty).
-    // The reason when the draft could not be written.
-    std::optional<QString> write();
+    // Writes the record now (or removes the file when the form is empty);
+    // the reason when the draft could not be written.
+    Outcome<> write();
     // Why the last write failed, while the record is not protected.
     const std::optional<QString> &failure() const { return failure_; }
 

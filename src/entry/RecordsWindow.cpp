@@ -208,8 +208,8 @@ void TRecordsWindow::combine()
     const QString path = chooseSavePath(dialog);
     if (path.isEmpty())
         return;
-    if (const auto failure = writeFileAtomically(path, RecordFile::combine(files)))
-        throw NembraError(QStringLiteral("Datei \"%1\" kann nicht erstellt werden. %2").arg(path, *failure));
+    if (const Outcome<> written = writeFileAtomically(path, RecordFile::combine(files)); !written)
+        throw NembraError(QStringLiteral("Datei \"%1\" kann nicht erstellt werden. %2").arg(path, written.reason()));
     messages().show(Messages::Kind::Information,
                     QStringLiteral("%1 Aufnahmen zusammengefasst. Datei gespeichert: %2").arg(files.size()).arg(path));
     fill();
@@ -232,8 +232,8 @@ void TRecordsWindow::moveToTrash()
         return;
     QStringList failures;
     for (const RecordFolder::Entry &entry : chosen)
-        if (const auto failure = RecordFolder::moveToTrash(dataDir_, entry.path))
-            failures.append(QStringLiteral("%1: %2").arg(entry.fileName, *failure));
+        if (const Outcome<> moved = RecordFolder::moveToTrash(dataDir_, entry.path); !moved)
+            failures.append(QStringLiteral("%1: %2").arg(entry.fileName, moved.reason()));
     fill();
     if (!failures.isEmpty())
         messages().show(Messages::Kind::Warning,

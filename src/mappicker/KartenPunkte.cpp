@@ -71,11 +71,10 @@ TForm2::TForm2(const QString &settingsDir, QWidget *parent)
     m_ui->CheckRaster->setChecked(AppSettings::mapGridShown(settingsDir_));
     connect(m_ui->CheckRaster, &QCheckBox::toggled, this, [this](bool on) {
         guarded([this, on] {
-            QString reason;
-            if (!AppSettings::writeMapGridShown(settingsDir_, on, &reason))
+            if (const Outcome<> written = AppSettings::writeMapGridShown(settingsDir_, on); !written)
                 messages().show(Messages::Kind::Warning,
                                 QStringLiteral("In %1 kann nicht geschrieben werden: %2")
-                                    .arg(AppSettings::settingsPath(settingsDir_), reason));
+                                    .arg(AppSettings::settingsPath(settingsDir_), written.reason()));
             if (fWBGoogleMaps && fWBGoogleMaps->LoadedGoogleMaps())
                 fWBGoogleMaps->ExecJS(MapDocument::gridScript(on));
         });
@@ -518,10 +517,9 @@ AppSettings::MapLocation TForm2::ReadStartLocation() const
 
 void TForm2::WriteStartLocation(const QString &sLat, const QString &sLong)
 {
-    QString reason;
-    if (!AppSettings::writeStartLocation(settingsDir_, {sLat, sLong}, &reason)) {
+    if (const Outcome<> written = AppSettings::writeStartLocation(settingsDir_, {sLat, sLong}); !written) {
         const QString message = QStringLiteral("In %1 kann nicht geschrieben werden: %2")
-                                    .arg(AppSettings::settingsPath(settingsDir_), reason);
+                                    .arg(AppSettings::settingsPath(settingsDir_), written.reason());
         writeError_ = message;
         throw NembraError(message);
     }

@@ -67,9 +67,9 @@ void TestAtomicFile::writesAndReplaces()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("a.csv");
-    QCOMPARE(writeFileAtomically(path, "eins\r\n"), std::nullopt);
+    QVERIFY(writeFileAtomically(path, "eins\r\n").ok());
     QCOMPARE(readFile(path), QByteArray("eins\r\n"));
-    QCOMPARE(writeFileAtomically(path, "zwei\r\n"), std::nullopt);
+    QVERIFY(writeFileAtomically(path, "zwei\r\n").ok());
     QCOMPARE(readFile(path), QByteArray("zwei\r\n"));
     QCOMPARE(leftovers(dir.path()), QStringList{"a.csv"});
 }
@@ -79,13 +79,13 @@ void TestAtomicFile::failedWriteKeepsOldFile()
     QTemporaryDir dir;
     const QString path = dir.filePath("a.csv");
     writePlain(path, "alter Inhalt");
-    std::optional<QString> failure;
+    Outcome<> written = Outcome<>::success();
     {
         FileSizeLimit limit(1000);
-        failure = writeFileAtomically(path, QByteArray(5000, 'x'));
+        written = writeFileAtomically(path, QByteArray(5000, 'x'));
     }
-    QVERIFY(failure);
-    QCOMPARE(*failure, QStringLiteral("Die Datei ist zu groß."));
+    QVERIFY(!written);
+    QCOMPARE(written.reason(), QStringLiteral("Die Datei ist zu groß."));
     QCOMPARE(readFile(path), QByteArray("alter Inhalt"));
     QCOMPARE(leftovers(dir.path()), QStringList{"a.csv"});
 }
@@ -93,9 +93,9 @@ void TestAtomicFile::failedWriteKeepsOldFile()
 void TestAtomicFile::missingFolder()
 {
     QTemporaryDir dir;
-    const std::optional<QString> failure = writeFileAtomically(dir.filePath("fehlt/a.csv"), "x");
-    QVERIFY(failure);
-    QVERIFY2(!failure->isEmpty(), qPrintable(*failure));
+    const Outcome<> written = writeFileAtomically(dir.filePath("fehlt/a.csv"), "x");
+    QVERIFY(!written);
+    QVERIFY(!written.reason().isEmpty());
 }
 
 void TestAtomicFile::staleTemporariesRemoved()
@@ -149,13 +149,15 @@ void TestAtomicFile::fullDiskKeepsOldFiles()
         while (filler.write(block) == block.size()) { }
         while (filler.write("f", 1) == 1) { }
     }
-    const std::optional<QString> failure = writeFileAtomically(csv, QByteArray(4096, 'x'));
-    QVERIFY(failure);
-    QCOMPARE(*failure, QStringLiteral("Auf dem Datenträger ist kein Platz mehr frei."));
+    const Outcome<> written = writeFileAtomically(csv, QByteArray(4096, 'x'));
+    QVERIFY(!written);
+    QCOMPARE(written.reason(), QStringLiteral("Auf dem Datenträger ist kein Platz mehr frei."));
     QCOMPARE(readFile(csv), oldCsv);
 
     QString error;
-    QVERIFY(!AppSettings::writeStartLocation(full + "/", {"52.52", "13.405"}, &error));
+    const Outcome<> settingsWritten = AppSettings::writeStartLocation(full + "/", {"52.52", "13.405"});
+    error = settingsWritten.reason();
+    QVERIFY(!settingsWritten.ok());
     QVERIFY2(!error.isEmpty(), "no reason");
     QCOMPARE(readFile(ini), oldIni);
     QCOMPARE(leftovers(full), QStringList({"Mueller,_Hans-01_05_2010_001.csv", "Nembra.ini", "filler"}));

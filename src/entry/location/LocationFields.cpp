@@ -236,7 +236,8 @@ void LocationFields::choosePositionFile(const std::function<void(const QDate &)>
     const QString path = messages().getOpenFileName(dialog);
     if (path.isEmpty())
         return;
-    AppSettings::writePositionFolder(settingsDir_, QFileInfo(path).absolutePath());
+    // A folder that cannot be kept costs only the next dialog's start.
+    (void)AppSettings::writePositionFolder(settingsDir_, QFileInfo(path).absolutePath());
     const PositionRead read = readPositionFile(path);
     if (read.positions.isEmpty()) {
         messages().show(Messages::Kind::Warning, read.error);

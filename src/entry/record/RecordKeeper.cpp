@@ -52,7 +52,7 @@ QString RecordKeeper::draftPath() const
 
 void RecordKeeper::writeDraft()
 {
-    draft_->write();
+    (void)draft_->write();
 }
 
 bool RecordKeeper::unsaved() const
@@ -196,8 +196,8 @@ bool RecordKeeper::write()
         return true;
 
     draft_->saving(path, prepared.bytes);
-    if (const auto failure = writeFileAtomically(path, prepared.bytes))
-        throw NembraError(QStringLiteral("Datei \"%1\" kann nicht erstellt werden. %2").arg(path, *failure));
+    if (const Outcome<> written = writeFileAtomically(path, prepared.bytes); !written)
+        throw NembraError(QStringLiteral("Datei \"%1\" kann nicht erstellt werden. %2").arg(path, written.reason()));
     draft_->saved();
     emit saved(record);
     savedRecord_ = record;
@@ -220,7 +220,7 @@ void RecordKeeper::startFrom(const ObservationRecord &record)
     // What the form now holds is in its file or is what the day shares: a
     // draft only once something changes.
     draft_->setEmpty(form_.read());
-    draft_->write();
+    (void)draft_->write();
 }
 
 void RecordKeeper::showRecords()
@@ -295,12 +295,12 @@ bool RecordKeeper::mayClose()
     if (!draft_->pending() && !draft_->failure())
         return true;
     // A last try; when the record cannot be kept, the user decides.
-    const auto failure = draft_->write();
-    if (!failure)
+    const Outcome<> written = draft_->write();
+    if (written)
         return true;
     const auto answer = messages().ask(QStringLiteral("Der Datensatz kann nicht als Entwurf gesichert werden: %1\n\r"
                                                       "Beim Beenden geht er verloren. Trotzdem beenden?")
-                                           .arg(*failure),
+                                           .arg(written.reason()),
                                        {QStringLiteral("&Beenden"), QStringLiteral("Abbrechen"), false});
     return answer == Messages::Answer::Yes;
 }

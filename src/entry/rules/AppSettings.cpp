@@ -30,17 +30,13 @@ MapLocation readStartLocation(const QString &settingsDir)
     return {point->lat, point->lng};
 }
 
-bool writeStartLocation(const QString &settingsDir, const MapLocation &location, QString *error)
+Outcome<> writeStartLocation(const QString &settingsDir, const MapLocation &location)
 {
     const auto point = plainPoint(location.lat, location.lng);
-    if (!point) {
-        if (error)
-            *error = QStringLiteral("Ungültiger Eintrag");
-        return false;
-    }
+    if (!point)
+        return Outcome<>::failure(QStringLiteral("Ungültiger Eintrag"));
     const ProfileFile profile(settingsPath(settingsDir));
-    return profile.writeStrings("Map", {{"StartingLocationLat", point->lat}, {"StartingLocationLong", point->lng}},
-                                error);
+    return profile.writeStrings("Map", {{"StartingLocationLat", point->lat}, {"StartingLocationLong", point->lng}});
 }
 
 std::optional<WindowGeometry> readWindowGeometry(const QString &settingsDir)
@@ -59,15 +55,14 @@ std::optional<WindowGeometry> readWindowGeometry(const QString &settingsDir)
     return WindowGeometry{values[0], values[1], values[2], values[3]};
 }
 
-bool writeWindowGeometry(const QString &settingsDir, const WindowGeometry &g, QString *error)
+Outcome<> writeWindowGeometry(const QString &settingsDir, const WindowGeometry &g)
 {
     const ProfileFile profile(settingsPath(settingsDir));
     return profile.writeStrings("Fenster",
                                 {{"Links", QString::number(g.x)},
                                  {"Oben", QString::number(g.y)},
                                  {"Breite", QString::number(g.width)},
-                                 {"Hoehe", QString::number(g.height)}},
-                                error);
+                                 {"Hoehe", QString::number(g.height)}});
 }
 
 QString positionFolder(const QString &settingsDir)
@@ -75,16 +70,13 @@ QString positionFolder(const QString &settingsDir)
     return ProfileFile(settingsPath(settingsDir)).readString("Settings", "PositionFolder", QString());
 }
 
-bool writePositionFolder(const QString &settingsDir, const QString &folder, QString *error)
+Outcome<> writePositionFolder(const QString &settingsDir, const QString &folder)
 {
     // One line of the file: a name with a line break is not kept.
     for (const QChar c : folder)
-        if (c.category() == QChar::Other_Control) {
-            if (error)
-                *error = QStringLiteral("Ungültiger Eintrag");
-            return false;
-        }
-    return ProfileFile(settingsPath(settingsDir)).writeStrings("Settings", {{"PositionFolder", folder}}, error);
+        if (c.category() == QChar::Other_Control)
+            return Outcome<>::failure(QStringLiteral("Ungültiger Eintrag"));
+    return ProfileFile(settingsPath(settingsDir)).writeStrings("Settings", {{"PositionFolder", folder}});
 }
 
 bool mapGridShown(const QString &settingsDir)
@@ -93,10 +85,10 @@ bool mapGridShown(const QString &settingsDir)
         == QLatin1String("1");
 }
 
-bool writeMapGridShown(const QString &settingsDir, bool shown, QString *error)
+Outcome<> writeMapGridShown(const QString &settingsDir, bool shown)
 {
     return ProfileFile(settingsPath(settingsDir))
-        .writeStrings("Map", {{"TK25Raster", shown ? QStringLiteral("1") : QStringLiteral("0")}}, error);
+        .writeStrings("Map", {{"TK25Raster", shown ? QStringLiteral("1") : QStringLiteral("0")}});
 }
 
 QString geoNamesUser(const QString &settingsDir)

@@ -4,9 +4,12 @@
 
 #include <QString>
 
+#include "Outcome.h"
+
 // The settings of Nembra.ini: every key is read and written here alone. Every
 // call reads the file afresh, so edits made while the program runs count at
 // the next use.
+
 namespace AppSettings {
 
 inline constexpr auto FileName = "Nembra.ini";
@@ -26,7 +29,7 @@ struct MapLocation {
 };
 
 MapLocation readStartLocation(const QString &settingsDir);
-bool writeStartLocation(const QString &settingsDir, const MapLocation &location, QString *error = nullptr);
+Outcome<> writeStartLocation(const QString &settingsDir, const MapLocation &location);
 
 // The size and place of the main window the user gave it (section Fenster,
 // keys Links, Oben, Breite, Hoehe); nothing when they are not all whole
@@ -38,17 +41,17 @@ struct WindowGeometry {
     int height = 0;
 };
 std::optional<WindowGeometry> readWindowGeometry(const QString &settingsDir);
-bool writeWindowGeometry(const QString &settingsDir, const WindowGeometry &geometry, QString *error = nullptr);
+Outcome<> writeWindowGeometry(const QString &settingsDir, const WindowGeometry &geometry);
 
 // The folder of the position file chosen last (key PositionFolder of section
 // Settings); empty when none is stored.
 QString positionFolder(const QString &settingsDir);
-bool writePositionFolder(const QString &settingsDir, const QString &folder, QString *error = nullptr);
+Outcome<> writePositionFolder(const QString &settingsDir, const QString &folder);
 
 // Whether the map picker draws the TK25 grid (key TK25Raster of section Map,
 // "1" or "0"); off when not set.
 bool mapGridShown(const QString &settingsDir);
-bool writeMapGridShown(const QString &settingsDir, bool shown, QString *error = nullptr);
+Outcome<> writeMapGridShown(const QString &settingsDir, bool shown);
 
 // The GeoNames account of key GeoNamesUser in section Map; empty when none
 // is set, and the public elevation service answers instead.

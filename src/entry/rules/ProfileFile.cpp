@@ -135,13 +135,12 @@ QString ProfileFile::readString(const QString &section, const QString &key, cons
     return defaultValue.left(MaxValueLength);
 }
 
-bool ProfileFile::writeString(const QString &section, const QString &key, const QString &value, QString *error) const
+Outcome<> ProfileFile::writeString(const QString &section, const QString &key, const QString &value) const
 {
-    return writeStrings(section, {{key, value}}, error);
+    return writeStrings(section, {{key, value}});
 }
 
-bool ProfileFile::writeStrings(const QString &section, const QList<std::pair<QString, QString>> &entries,
-                               QString *error) const
+Outcome<> ProfileFile::writeStrings(const QString &section, const QList<std::pair<QString, QString>> &entries) const
 {
     // A line break or a bracket in a name, or a control character anywhere,
     // would write something else into the file than the caller meant.
@@ -149,20 +148,14 @@ bool ProfileFile::writeStrings(const QString &section, const QList<std::pair<QSt
     for (const auto &[key, value] : entries)
         valid = valid && !key.trimmed().isEmpty() && !hasControl(key) && !key.contains(u'=')
             && !key.trimmed().startsWith(u'[') && !isComment(key.trimmed()) && !hasControl(value);
-    if (!valid) {
-        if (error)
-            *error = QStringLiteral("Ungültiger Eintrag");
-        return false;
-    }
+    if (!valid)
+        return Outcome<>::failure(QStringLiteral("Ungültiger Eintrag"));
 
     LoadedIni loaded = load(path_);
     // A file that exists and cannot be read would be replaced by the keys
     // alone: every other setting and comment would be lost.
-    if (loaded.exists && !loaded.unreadable.isEmpty()) {
-        if (error)
-            *error = QStringLiteral("Die Datei kann nicht gelesen werden: ") + loaded.unreadable;
-        return false;
-    }
+    if (loaded.exists && !loaded.unreadable.isEmpty())
+        return Outcome<>::failure(QStringLiteral("Die Datei kann nicht gelesen werden: ") + loaded.unreadable);
     QList<Line> &lines = loaded.lines;
     // New lines end as the file's lines do; files by hand on Windows use CR LF.
     QString newline = QStringLiteral("\r\n");
@@ -213,10 +206,5 @@ bool ProfileFile::writeStrings(const QString &section, const QList<std::pair<QSt
     if (lossy)
         bytes = encodeText(text, TextEncoding::Utf8Bom);
 
-    if (const auto failure = writeFileAtomically(path_, bytes)) {
-        if (error)
-            *error = *failure;
-        return false;
-    }
-    return true;
+    return writeFileAtomically(path_, bytes);
 }

@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+#include "Outcome.h"
+
 // One INI file read and written one key per access, like the Windows
 // profile-string service: sections and keys found without regard to case,
 // blanks around values removed, the caller's default for a missing file,
@@ -28,10 +30,9 @@ public:
     // write leaves the previous file whole. False with *error set when the
     // file cannot be written or a name or value holds a line break or another
     // control character.
-    bool writeString(const QString &section, const QString &key, const QString &value, QString *error = nullptr) const;
+    Outcome<> writeString(const QString &section, const QString &key, const QString &value) const;
     // Several keys of one section in one replacement of the file.
-    bool writeStrings(const QString &section, const QList<std::pair<QString, QString>> &entries,
-                      QString *error = nullptr) const;
+    Outcome<> writeStrings(const QString &section, const QList<std::pair<QString, QString>> &entries) const;
 
 private:
     QString path_;

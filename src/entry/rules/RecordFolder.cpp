@@ -111,17 +111,17 @@ QString combinedFileName(const QList<Entry> &records)
     return name;
 }
 
-std::optional<QString> moveToTrash(const QString &folder, const QString &path)
+Outcome<> moveToTrash(const QString &folder, const QString &path)
 {
     const QString trash = folderWithSeparator(folder) + QLatin1String(TrashFolder);
     if (!QDir().mkpath(trash))
-        return QStringLiteral("Der Ordner \"%1\" kann nicht angelegt werden.").arg(trash);
+        return Outcome<>::failure(QStringLiteral("Der Ordner \"%1\" kann nicht angelegt werden.").arg(trash));
     const QFileInfo info(path);
     const KeptFile kept = keepUnderFreeName(info.absoluteFilePath(), trash + u'/', info.completeBaseName(),
                                             QStringLiteral(".csv"));
     if (!kept.error.isEmpty())
-        return kept.error;
-    return std::nullopt;
+        return Outcome<>::failure(kept.error);
+    return Outcome<>::success();
 }
 
 } // namespace RecordFolder

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "Outcome.h"
 #include "RecordFile.h"
 
 // The record files of the data folder as a list: every "*.csv" there, read
@@ -60,6 +61,6 @@ QString combinedFileName(const QList<Entry> &records);
 
 // Moves the file into the folder's trash under a free name; the German
 // reason when it cannot.
-std::optional<QString> moveToTrash(const QString &folder, const QString &path);
+Outcome<> moveToTrash(const QString &folder, const QString &path);
 
 } // namespace RecordFolder

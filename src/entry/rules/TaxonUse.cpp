@@ -49,7 +49,7 @@ Counts read(const QString &settingsDir)
     return file.ok ? fromBytes(file.bytes) : Counts();
 }
 
-std::optional<QString> add(const QString &settingsDir, Counts &counts, const QStringList &taxa)
+Outcome<> add(const QString &settingsDir, Counts &counts, const QStringList &taxa)
 {
     for (const QString &taxon : taxa) {
         const QString name = taxon.trimmed();
@@ -59,12 +59,12 @@ std::optional<QString> add(const QString &settingsDir, Counts &counts, const QSt
     return writeFileAtomically(pathIn(settingsDir), toBytes(counts));
 }
 
-std::optional<QString> reset(const QString &settingsDir)
+Outcome<> reset(const QString &settingsDir)
 {
     QFile file(pathIn(settingsDir));
     if (!file.exists() || file.remove())
-        return std::nullopt;
-    return QStringLiteral("Die Datei \"%1\" kann nicht gelöscht werden.").arg(file.fileName());
+        return Outcome<>::success();
+    return Outcome<>::failure(QStringLiteral("Die Datei \"%1\" kann nicht gelöscht werden.").arg(file.fileName()));
 }
 
 } // namespace TaxonUse

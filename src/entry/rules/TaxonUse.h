@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "Outcome.h"
+
 // How often each taxon went into a saved record this season, kept beside the
 // settings in "Nembra-Sippen.txt" (UTF-8, one "count<TAB>name" a line). The
 // list shown while typing puts these names first.
@@ -26,8 +28,8 @@ Counts fromBytes(const QByteArray &bytes);
 
 // Adds one for each taxon to counts and writes them; the German reason when
 // the file cannot be written (counts is changed all the same).
-std::optional<QString> add(const QString &settingsDir, Counts &counts, const QStringList &taxa);
+Outcome<> add(const QString &settingsDir, Counts &counts, const QStringList &taxa);
 // Forgets every count; the German reason when the file cannot be removed.
-std::optional<QString> reset(const QString &settingsDir);
+Outcome<> reset(const QString &settingsDir);
 
 } // namespace TaxonUse

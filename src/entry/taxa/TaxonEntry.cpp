@@ -364,7 +364,7 @@ void TaxonEntry::recordSaved(const QList<TaxonRow> &taxa)
     QStringList names;
     for (const TaxonRow &taxon : taxa)
         names.append(taxon.name);
-    TaxonUse::add(settingsDir_, used_, names);
+    (void)TaxonUse::add(settingsDir_, used_, names);
     // Found now, while the user reads that the file is saved, not at the
     // next keystroke.
     usedEntries_ = index_.get().usedEntries(used_);
@@ -378,8 +378,8 @@ void TaxonEntry::resetUse()
         {QStringLiteral("&Zurücksetzen"), QStringLiteral("Abbrechen"), false});
     if (answer != Messages::Answer::Yes)
         return;
-    if (const auto failure = TaxonUse::reset(settingsDir_)) {
-        messages().show(Messages::Kind::Warning, *failure);
+    if (const Outcome<> reset = TaxonUse::reset(settingsDir_); !reset) {
+        messages().show(Messages::Kind::Warning, reset.reason());
         return;
     }
     used_.clear();

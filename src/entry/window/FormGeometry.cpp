@@ -106,5 +106,5 @@ void FormGeometry::store()
     // The size and place the user gave the window, for the next start.
     const QRect now = window_->geometry();
     if (fitted_ && now != storedGeometry())
-        AppSettings::writeWindowGeometry(settingsDir_, {now.x(), now.y(), now.width(), now.height()});
+        (void)AppSettings::writeWindowGeometry(settingsDir_, {now.x(), now.y(), now.width(), now.height()});
 }

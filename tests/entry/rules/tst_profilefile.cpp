@@ -120,7 +120,9 @@ void TestProfileFile::valuesAreCutAt2047Characters()
 void TestProfileFile::writeCreatesMissingFile()
 {
     QString error;
-    QVERIFY(ProfileFile(iniPath()).writeString("Map", "StartingLocationLat", "51.5", &error));
+    const Outcome<> written = ProfileFile(iniPath()).writeString("Map", "StartingLocationLat", "51.5");
+    error = written.reason();
+    QVERIFY(written.ok());
     QCOMPARE(ProfileFile(iniPath()).readString("Map", "StartingLocationLat", ""), QStringLiteral("51.5"));
 }
 
@@ -156,13 +158,18 @@ void TestProfileFile::failedWriteLeavesOldFileAndReportsIt()
         f.write("x");
     }
     QString error;
-    QVERIFY(!ProfileFile(notAFolder + QStringLiteral("/Nembra.ini")).writeString("Map", "A", "1", &error));
+    const Outcome<> written2 = ProfileFile(notAFolder + QStringLiteral("/Nembra.ini")).writeString("Map", "A", "1");
+    error = written2.reason();
+    QVERIFY(!written2.ok());
     QVERIFY(!error.isEmpty());
 
     // A target that cannot be replaced (here a folder in its place) stays as
     // it was, and no temporary file is left beside it.
     QVERIFY(QDir(dir_->path()).mkpath(QStringLiteral("sub/Nembra.ini")));
-    QVERIFY(!ProfileFile(dir_->filePath(QStringLiteral("sub/Nembra.ini"))).writeString("Map", "A", "1", &error));
+    const Outcome<> written3 = ProfileFile(dir_->filePath(QStringLiteral("sub/Nembra.ini")))
+                                   .writeString("Map", "A", "1");
+    error = written3.reason();
+    QVERIFY(!written3.ok());
     QVERIFY(QFileInfo(dir_->filePath(QStringLiteral("sub/Nembra.ini"))).isDir());
     QCOMPARE(QDir(dir_->filePath(QStringLiteral("sub"))).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
@@ -175,7 +182,9 @@ void TestProfileFile::failedReplaceKeepsTheOldFile()
     if (!locked.ok())
         QSKIP("chattr +i is not available here");
     QString error;
-    QVERIFY(!ProfileFile(iniPath()).writeString("Map", "StartingLocationLat", "50.1", &error));
+    const Outcome<> written4 = ProfileFile(iniPath()).writeString("Map", "StartingLocationLat", "50.1");
+    error = written4.reason();
+    QVERIFY(!written4.ok());
     QVERIFY(!error.isEmpty());
     QCOMPARE(readIni(), old);
     QCOMPARE(QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Nembra.ini"});
@@ -241,7 +250,10 @@ void TestProfileFile::controlCharactersAreRefused()
     const QByteArray old = "[Settings]\r\nUSR=TRUE\r\n";
     writeIni(old);
     QString error;
-    QVERIFY(!AppSettings::writeStartLocation(appDir(), {QStringLiteral("1\r\n[Settings]\r\nUSR=FALSE"), "2"}, &error));
+    const Outcome<> written5 = AppSettings::writeStartLocation(appDir(),
+                                                               {QStringLiteral("1\r\n[Settings]\r\nUSR=FALSE"), "2"});
+    error = written5.reason();
+    QVERIFY(!written5.ok());
     QCOMPARE(error, QStringLiteral("Ungültiger Eintrag"));
     QVERIFY(!ProfileFile(iniPath()).writeString("Map\n", "A", "1"));
     // Found by fuzzing: blanks around a name do not make another key.
@@ -277,7 +289,10 @@ void TestProfileFile::unreadableFileIsNeverReplaced()
         QVERIFY(QDir().mkdir(iniPath()));
     }
     QString error;
-    QVERIFY(!AppSettings::writeStartLocation(appDir(), {QStringLiteral("52.52"), QStringLiteral("13.405")}, &error));
+    const Outcome<> written6 = AppSettings::writeStartLocation(appDir(),
+                                                               {QStringLiteral("52.52"), QStringLiteral("13.405")});
+    error = written6.reason();
+    QVERIFY(!written6.ok());
     QCOMPARE(error, "Die Datei kann nicht gelesen werden: " + reason);
     if (writeOnly) {
         QVERIFY(QFile::setPermissions(iniPath(), QFile::ReadOwner | QFile::WriteOwner));
@@ -354,7 +369,9 @@ void TestProfileFile::startLocationMustBePlainNumbers()
     // Given by the page: stored as read, or refused with the file unchanged.
     const QByteArray before = readIni();
     QString error;
-    QCOMPARE(AppSettings::writeStartLocation(appDir(), {lat, lng}, &error), valid);
+    const Outcome<> written = AppSettings::writeStartLocation(appDir(), {lat, lng});
+    error = written.reason();
+    QCOMPARE(written.ok(), valid);
     if (valid)
         QCOMPARE(AppSettings::readStartLocation(appDir()).lat, readLat);
     else

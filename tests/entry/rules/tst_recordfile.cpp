@@ -320,7 +320,7 @@ void TestRecordFile::trashNeverReplaces()
     const QString folder = dir.path() + u'/';
     for (int i = 0; i < 2; ++i) {
         writeFile(folder + "a.csv", QByteArray::number(i));
-        QCOMPARE(RecordFolder::moveToTrash(folder, folder + "a.csv"), std::nullopt);
+        QVERIFY(RecordFolder::moveToTrash(folder, folder + "a.csv").ok());
     }
     QVERIFY(!QFile::exists(folder + "a.csv"));
     QFile first(folder + "Papierkorb/a.csv"), second(folder + "Papierkorb/a-2.csv");
