@@ -20,8 +20,7 @@ TPositionChoice::TPositionChoice(const QList<FieldPosition> &positions, QWidget 
         const QDateTime local = p.localTime();
         auto *row = new QTreeWidgetItem(
             {p.name.isEmpty() ? QStringLiteral("(%1. Punkt)").arg(i + 1) : p.name,
-             local.isValid() ? local.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")) : QString(),
-             pickedCoordinateToLtln(p.pickedText()),
+             local.isValid() ? local.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")) : QString(), ltlnText(p.point()),
              p.altitude ? QStringLiteral("%1 m").arg(qRound64(*p.altitude)) : QString()});
         row->setTextAlignment(3, Qt::AlignRight | Qt::AlignVCenter);
         rows.append(row);

@@ -6,6 +6,8 @@
 #include <QList>
 #include <QString>
 
+#include "PickedCoordinate.h"
+
 // A position taken in the field: a GPS receiver's waypoint or track point,
 // or where a photo was taken. Only what the file holds is set.
 struct FieldPosition {
@@ -18,8 +20,8 @@ struct FieldPosition {
 
     // The time as the clock of this computer shows it.
     QDateTime localTime() const { return time.isValid() ? time.toLocalTime() : QDateTime(); }
-    // "lat, lng" with "." as decimal point, as the map reports a picked point.
-    QString pickedText() const;
+    // The point as numbers, to the micro-degree a receiver gives.
+    WgsPoint point() const { return {latitude, longitude, 6, 6}; }
 };
 
 // What a position file gave: its positions in file order, or a German

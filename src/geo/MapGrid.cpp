@@ -6,9 +6,9 @@
 
 #include <dlfcn.h>
 
-#include <QRegularExpression>
-
 #include <proj.h>
+
+#include "CoordinateValidation.h"
 
 namespace MapGrid {
 
@@ -220,14 +220,6 @@ QString sheetText(const Cell &sheet)
     return QStringLiteral("%1%2").arg(sheet.row, 2, 10, QLatin1Char('0')).arg(sheet.column, 2, 10, QLatin1Char('0'));
 }
 
-double parseNumber(QString text, bool *ok)
-{
-    text.replace(u',', u'.');
-    static const QRegularExpression plain(QStringLiteral("^-?[0-9]+(\\.[0-9]{1,5})?$"));
-    *ok = plain.match(text).hasMatch();
-    return *ok ? text.toDouble(ok) : 0;
-}
-
 } // namespace
 
 Datum datum()
@@ -276,25 +268,22 @@ std::optional<QString> cellOf(const LatLng &wgs84, Notation notation)
 
 std::optional<Bounds> cellBounds(const QString &reference, Notation notation)
 {
-    static const QRegularExpression qqq(QStringLiteral("^([0-9]{2})([0-9]{2})(?:/([1-4]?)([1-4]?)([1-4]?))?$"));
-    static const QRegularExpression qyx(QStringLiteral("^([0-9]{2})([0-9]{2})(?:/(?:([1-4])(?:([1-3])([1-5]))?)?)?$"));
-    const QRegularExpressionMatch m = (notation == Notation::QQQ ? qqq : qyx).match(reference.trimmed());
-    if (!m.hasMatch())
+    const MtbReading cell = notation == Notation::QQQ ? readMtbQqq(reference) : readMtbQyx(reference);
+    if (!cell.plain)
         return std::nullopt;
-    const Cell sheet{m.captured(1).toInt(), m.captured(2).toInt()};
+    const Cell sheet{cell.row, cell.column};
     if (sheet.row < 1 || sheet.column < 1)
         return std::nullopt;
     Bounds b = sheetBounds(sheet);
     if (notation == Notation::QQQ) {
-        // Each level only after the one before it ("5408/13" is 1 then 3).
-        for (int level = 3; level <= 5 && !m.captured(level).isEmpty(); ++level)
-            b = quarter(b, m.captured(level).toInt());
+        for (int quadrant : cell.refinement)
+            b = quarter(b, quadrant);
         return b;
     }
-    if (!m.captured(3).isEmpty())
-        b = quarter(b, m.captured(3).toInt());
-    if (!m.captured(4).isEmpty())
-        b = minuteField(b, m.captured(4).toInt(), m.captured(5).toInt());
+    if (!cell.refinement.isEmpty())
+        b = quarter(b, cell.refinement[0]);
+    if (cell.refinement.size() == 3)
+        b = minuteField(b, cell.refinement[1], cell.refinement[2]);
     return b;
 }
 
@@ -461,17 +450,10 @@ std::optional<LatLng> fromGaussKrueger(const QString &text, int strip)
 {
     if (strip < 2 || strip > 5)
         return std::nullopt;
-    const QStringList parts = text.trimmed().split(u';');
-    if (parts.size() != 2)
+    const GaussKruegerReading reading = readGaussKrueger(text, QString::number(strip));
+    if (!reading.verdict.ok || !reading.plain)
         return std::nullopt;
-    bool okX = false, okY = false;
-    const double x = parseNumber(parts[0], &okX);
-    const double y = parseNumber(parts[1], &okY);
-    auto wholeDigits = [](const QString &s) { return s.split(QRegularExpression(QStringLiteral("[,.]"))).first(); };
-    if (!okX || !okY || wholeDigits(parts[0]).size() != 7 || wholeDigits(parts[1]).size() != 7
-        || parts[0].front() != QChar(u'0' + strip))
-        return std::nullopt;
-    const auto out = run(proj().strips[strip - 2].get(), PJ_INV, x, y);
+    const auto out = run(proj().strips[strip - 2].get(), PJ_INV, reading.x, reading.y);
     if (!out)
         return std::nullopt;
     return toWgs84({out->lp.phi * RadToDeg, out->lp.lam * RadToDeg});
@@ -479,21 +461,10 @@ std::optional<LatLng> fromGaussKrueger(const QString &text, int strip)
 
 std::optional<LatLng> fromLtln(const QString &text)
 {
-    static const QRegularExpression ltln(
-        QStringLiteral("^([0-9]{1,2}(?:,[0-9]{1,5})?)([NS]);([0-9]{1,3}(?:,[0-9]{1,5})?)([EW])$"));
-    const QRegularExpressionMatch m = ltln.match(text.trimmed());
-    if (!m.hasMatch())
+    const LtlnReading reading = readLtln(text);
+    if (!reading.verdict.ok || !reading.plain)
         return std::nullopt;
-    bool okLat = false, okLng = false;
-    double lat = parseNumber(m.captured(1), &okLat);
-    double lng = parseNumber(m.captured(3), &okLng);
-    if (!okLat || !okLng || lat >= 90 || lng >= 180)
-        return std::nullopt;
-    if (m.captured(2) == QLatin1String("S"))
-        lat = -lat;
-    if (m.captured(4) == QLatin1String("W"))
-        lng = -lng;
-    return LatLng{lat, lng};
+    return LatLng{reading.lat, reading.lng};
 }
 
 } // namespace MapGrid

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include "MapGrid.h"
+#include "PickedCoordinate.h"
 #include "ReferenceSystem.h"
 
 // What the observation form asks of the map picker, and what it gets back.
@@ -22,8 +23,8 @@ struct MapPickRequest {
     QString radius; // the form's uncertainty radius in metres, as typed
 };
 struct MapPickResult {
-    QString coordinate;    // "lat, lng" as the picker shows it
-    QString gridReference; // the cell of that point in the requested grid, or empty
+    std::optional<WgsPoint> point; // the point the picker shows
+    QString gridReference;         // the cell of that point in the requested grid, or empty
     // "Raster übernehmen": the cell itself is the spatial reference.
     bool cellAsReference = false;
     QString radius; // the uncertainty radius the picker shows

@@ -156,7 +156,10 @@ std::optional<MapPickResult> TForm2::pickCoordinate(const MapPickRequest &reques
     m_ui->EditUSR->setText(metres.match(request.radius.trimmed()).hasMatch() ? request.radius.trimmed() : QString());
     if (exec() != QDialog::Accepted)
         return std::nullopt;
-    MapPickResult result{m_ui->Edit1->text(), m_ui->EditRaster->text()};
+    MapPickResult result;
+    if (const auto shown = plainPoint(m_ui->Edit1->text()))
+        result.point = wgsPoint(*shown);
+    result.gridReference = m_ui->EditRaster->text();
     result.cellAsReference = takeCell_;
     result.radius = m_ui->EditUSR->text();
     return result;
@@ -458,6 +461,19 @@ void TForm2::FormResize()
 
 void TForm2::accept()
 {
+    // The coordinate goes to the form as a point: a text the user made of
+    // it that is no point stays here to be mended, rather than reach the
+    // record as it stands.
+    const QString shown = m_ui->Edit1->text();
+    if (!takeCell_ && !shown.trimmed().isEmpty() && !plainPoint(shown)) {
+        messages().show(Messages::Kind::Warning,
+                        QStringLiteral("Die Koordinate \"%1\" ist keine Breite und Länge.\n\r"
+                                       "Erwartet werden zwei Dezimalzahlen mit Punkt, durch Komma getrennt, "
+                                       "z. B. 49.45187, 6.66072.")
+                            .arg(shown));
+        m_ui->Edit1->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     guarded([this] { FormClose(); });
     QDialog::accept();
 }

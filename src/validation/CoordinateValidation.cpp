@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include <QRegularExpression>
+
 #include "StrExt.h"
 #include "TextFunctions.h"
 
@@ -92,20 +94,21 @@ std::optional<Verdict> checkSheet(const QString &str, QString q[3])
 
 } // namespace
 
-Verdict IsLTLNOk(const QString &str)
+LtlnReading readLtln(const QString &str)
 {
+    LtlnReading reading;
     QString lat = ExtractWordN(1, str, ListSep);
     QString lng = ExtractWordN(2, str, ListSep);
     if (lat.isEmpty())
-        return ltlnFault("Breite fehlt oder Listentrenner falsch");
+        return {ltlnFault("Breite fehlt oder Listentrenner falsch")};
     if (lng.isEmpty())
-        return ltlnFault("Länge fehlt oder Listentrenner falsch");
+        return {ltlnFault("Länge fehlt oder Listentrenner falsch")};
     const QString latEnd = trimRight(lat).right(1);
     if (latEnd != QLatin1String("N") && latEnd != QLatin1String("S"))
-        return ltlnFault("Breite hat keinen Bezeichner (N, S)");
+        return {ltlnFault("Breite hat keinen Bezeichner (N, S)")};
     const QString lngEnd = trimRight(lng).right(1);
     if (lngEnd != QLatin1String("W") && lngEnd != QLatin1String("E"))
-        return ltlnFault("Länge hat keinen Bezeichner (W, E)");
+        return {ltlnFault("Länge hat keinen Bezeichner (W, E)")};
     lat.remove(QChar(u'N'), Qt::CaseInsensitive).remove(QChar(u'S'), Qt::CaseInsensitive).remove(QChar(u' '));
     lng.remove(QChar(u'W'), Qt::CaseInsensitive).remove(QChar(u'E'), Qt::CaseInsensitive).remove(QChar(u' '));
     const QString latDecimals = ExtractWordN(2, lat, DecimalSep);
@@ -115,23 +118,44 @@ Verdict IsLTLNOk(const QString &str)
     // latitude or longitude at all.
     const auto latValue = toNumber(lat);
     if (!latValue)
-        return ltlnFault("Fehler in der Notation von Breite oder Länge");
+        return {ltlnFault("Fehler in der Notation von Breite oder Länge")};
     if (*latValue >= 90 || *latValue < 0)
-        return ltlnFault("Breite nicht zwischen 0° und 90°");
+        return {ltlnFault("Breite nicht zwischen 0° und 90°")};
     const auto lngValue = toNumber(lng);
     if (!lngValue)
-        return ltlnFault("Fehler in der Notation von Breite oder Länge");
+        return {ltlnFault("Fehler in der Notation von Breite oder Länge")};
     if (*lngValue >= 180 || *lngValue < 0)
-        return ltlnFault("Länge nicht zwischen 0° und 180°");
+        return {ltlnFault("Länge nicht zwischen 0° und 180°")};
     if (latDecimals.size() > 5)
-        return ltlnFault("Breite hat mehr als 5 Dezimalstellen");
+        return {ltlnFault("Breite hat mehr als 5 Dezimalstellen")};
     if (lngDecimals.size() > 5)
-        return ltlnFault("Länge hat mehr als 5 Dezimalstellen");
-    return {};
+        return {ltlnFault("Länge hat mehr als 5 Dezimalstellen")};
+    // The hemisphere letters give the signs.
+    reading.lat = latEnd == QLatin1String("S") ? -*latValue : *latValue;
+    reading.lng = lngEnd == QLatin1String("W") ? -*lngValue : *lngValue;
+    static const QRegularExpression plain(
+        QStringLiteral("^([0-9]{1,2}(?:,[0-9]{1,5})?)([NS]);([0-9]{1,3}(?:,[0-9]{1,5})?)([EW])$"));
+    if (const QRegularExpressionMatch m = plain.match(str.trimmed()); m.hasMatch()) {
+        // The nearest doubles to the digits as written.
+        reading.lat = QString(m.captured(1)).replace(DecimalSeparator, u'.').toDouble();
+        reading.lng = QString(m.captured(3)).replace(DecimalSeparator, u'.').toDouble();
+        if (m.captured(2) == QLatin1String("S"))
+            reading.lat = -reading.lat;
+        if (m.captured(4) == QLatin1String("W"))
+            reading.lng = -reading.lng;
+        reading.plain = true;
+    }
+    return reading;
 }
 
-Verdict IsGKrOk(const QString &str, const QString &stripnr)
+Verdict IsLTLNOk(const QString &str)
 {
+    return readLtln(str).verdict;
+}
+
+GaussKruegerReading readGaussKrueger(const QString &str, const QString &stripnr)
+{
+    GaussKruegerReading reading;
     QString x = ExtractWordN(1, str, ListSep);
     QString y = ExtractWordN(2, str, ListSep);
     const QString xDecimals = ExtractWordN(2, x, DecimalSep);
@@ -156,33 +180,79 @@ Verdict IsGKrOk(const QString &str, const QString &stripnr)
         faults += nl + QStringLiteral("Maximal fünf Dezimalstellen erlaubt");
     if (x.left(1) != stripnr || x.isEmpty())
         faults += nl + QStringLiteral("Streifennummer ") + stripnr + QStringLiteral(" erwartet");
-    if (faults.isEmpty())
-        return {};
-    return Verdict::fault(GkrHead + faults);
+    if (!faults.isEmpty())
+        return {Verdict::fault(GkrHead + faults)};
+    // Placed on the map only when both parts are plain numbers.
+    static const QRegularExpression number(QStringLiteral("^[0-9]+(,[0-9]{1,5})?$"));
+    const QStringList parts = str.trimmed().split(ListSeparator);
+    if (parts.size() == 2 && number.match(parts[0]).hasMatch() && number.match(parts[1]).hasMatch()) {
+        reading.x = QString(parts[0]).replace(DecimalSeparator, u'.').toDouble();
+        reading.y = QString(parts[1]).replace(DecimalSeparator, u'.').toDouble();
+        reading.plain = true;
+    }
+    return reading;
+}
+
+Verdict IsGKrOk(const QString &str, const QString &stripnr)
+{
+    return readGaussKrueger(str, stripnr).verdict;
+}
+
+namespace {
+
+// The cell as the program writes it: sheet and refinement, each level only
+// after the one before it.
+void readPlainCell(MtbReading &reading, const QString &str, const QRegularExpression &plain)
+{
+    const QRegularExpressionMatch m = plain.match(str.trimmed());
+    if (!m.hasMatch())
+        return;
+    reading.row = m.captured(1).toInt();
+    reading.column = m.captured(2).toInt();
+    for (int level = 3; level <= m.lastCapturedIndex() && !m.captured(level).isEmpty(); ++level)
+        reading.refinement.append(m.captured(level).toInt());
+    reading.plain = true;
+}
+
+} // namespace
+
+MtbReading readMtbQqq(const QString &str)
+{
+    MtbReading reading;
+    static const QRegularExpression plain(QStringLiteral("^([0-9]{2})([0-9]{2})(?:/([1-4]?)([1-4]?)([1-4]?))?$"));
+    readPlainCell(reading, str, plain);
+    QString q[3];
+    if (auto fault = checkSheet(str, q))
+        reading.verdict = *fault;
+    else if (!q[1].isEmpty() && !isOneOf(q[1], "1234"))
+        reading.verdict = Verdict::fault(QStringLiteral("Raumbezug falsch: \n\r16tel-Raster nicht korrekt"));
+    else if (!q[2].isEmpty() && !isOneOf(q[2], "1234"))
+        reading.verdict = Verdict::fault(QStringLiteral("Raumbezug falsch: \n\r64tel-Raster nicht korrekt"));
+    return reading;
+}
+
+MtbReading readMtbQyx(const QString &str)
+{
+    MtbReading reading;
+    static const QRegularExpression plain(
+        QStringLiteral("^([0-9]{2})([0-9]{2})(?:/(?:([1-4])(?:([1-3])([1-5]))?)?)?$"));
+    readPlainCell(reading, str, plain);
+    QString q[3];
+    if (auto fault = checkSheet(str, q))
+        reading.verdict = *fault;
+    else if ((!q[1].isEmpty() || !q[2].isEmpty()) && (!isOneOf(q[1], "123") || !isOneOf(q[2], "12345")))
+        reading.verdict = Verdict::fault(QStringLiteral("Raumbezug falsch: \n\rMinutenfeld nicht korrekt"));
+    return reading;
 }
 
 Verdict IsMTBQQQOk(const QString &str)
 {
-    QString q[3];
-    if (auto fault = checkSheet(str, q))
-        return *fault;
-    if (!q[1].isEmpty() && !isOneOf(q[1], "1234"))
-        return Verdict::fault(QStringLiteral("Raumbezug falsch: \n\r16tel-Raster nicht korrekt"));
-    if (!q[2].isEmpty() && !isOneOf(q[2], "1234"))
-        return Verdict::fault(QStringLiteral("Raumbezug falsch: \n\r64tel-Raster nicht korrekt"));
-    return {};
+    return readMtbQqq(str).verdict;
 }
 
 Verdict IsMTBQYXOk(const QString &str)
 {
-    QString q[3];
-    if (auto fault = checkSheet(str, q))
-        return *fault;
-    if (q[1].isEmpty() && q[2].isEmpty())
-        return {};
-    if (!isOneOf(q[1], "123") || !isOneOf(q[2], "12345"))
-        return Verdict::fault(QStringLiteral("Raumbezug falsch: \n\rMinutenfeld nicht korrekt"));
-    return {};
+    return readMtbQyx(str).verdict;
 }
 
 QString ltlnAsTyped(const QString &text)

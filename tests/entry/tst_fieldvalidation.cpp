@@ -735,7 +735,7 @@ void TestFieldValidation::gridReferenceFollowsThePick()
         return picks.isEmpty() ? std::nullopt : std::optional(picks.takeFirst());
     });
     auto pick = [&](const QString &cell) {
-        picks = {{"49.45187, 6.660718", cell}};
+        picks = {{WgsPoint{49.45187, 6.660718, 5, 6}, cell}};
         QTest::mouseClick(control("LMDButton1"), Qt::LeftButton);
     };
     pick("6505/143");

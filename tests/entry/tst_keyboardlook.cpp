@@ -288,7 +288,7 @@ void TestKeyboardLook::recordMapAndUndoByKeysAlone()
     int opened = 0;
     fx_.form->setMapPicker([&opened](const MapPickRequest &) -> std::optional<MapPickResult> {
         ++opened;
-        return MapPickResult{"49.45187, 6.660718", ""};
+        return MapPickResult{WgsPoint{49.45187, 6.660718, 5, 6}, ""};
     });
     QCOMPARE(focusedControl(), QStringLiteral("Edit3"));
     type("Wegrand");

@@ -66,9 +66,9 @@ private slots:
         // 22:30 UTC is already the next day in summer time in Berlin.
         QCOMPARE(second.localTime().date(), QDate(2026, 6, 2));
         QCOMPARE(second.localTime().time(), QTime(0, 30));
-        QCOMPARE(second.pickedText(), QStringLiteral("49.500000, 7.000000"));
+        QCOMPARE(ltlnText(second.point()), QStringLiteral("49,50000N;7,00000E"));
         const FieldPosition &third = read.positions[2];
-        QCOMPARE(third.pickedText(), QStringLiteral("-12.500000, -45.250000"));
+        QCOMPARE(ltlnText(third.point()), QStringLiteral("12,50000S;45,25000W"));
         QVERIFY(!third.altitude);
         QVERIFY(!third.time.isValid());
         QVERIFY(!third.horizontalError);

@@ -56,6 +56,7 @@ private slots:
     void failedCentreWriteNamesItsReason();
     void secondOpeningKeepsTheMap();
     void failedConnectivityOpensNothing();
+    void coordinateThatIsNoPointStays();
     void pageValuesMustBePlainNumbers();
     void keyboardStartsOnTheMapAndEscCloses();
     void reloadKeepsTheMapAndItsMarker();
@@ -368,6 +369,24 @@ void TestMapPicker::secondOpeningKeepsTheMap()
         QTest::mouseClick(controlOf<QPushButton>(*picker_, "BtnReturnData"), Qt::LeftButton);
     });
     QCOMPARE(formEdit("Edit5")->text(), QStringLiteral("49,46N;6,67E"));
+}
+
+// The coordinate field edited into something that is no point: "Zurück"
+// says so and the picker stays; mended, the point reaches the form.
+void TestMapPicker::coordinateThatIsNoPointStays()
+{
+    openPicker([&] {
+        picker_->Edit1()->setText("49,5 N; 7 E");
+        QTest::mouseClick(controlOf<QPushButton>(*picker_, "BtnReturnData"), Qt::LeftButton);
+        QVERIFY(picker_->isVisible());
+        QCOMPARE(msgs_->shown.size(), 1);
+        QVERIFY2(msgs_->shown[0].text.startsWith("Die Koordinate \"49,5 N; 7 E\" ist keine Breite und Länge."),
+                 qPrintable(msgs_->shown[0].text));
+        picker_->Edit1()->setText("49.5, 7.25");
+        QTest::mouseClick(controlOf<QPushButton>(*picker_, "BtnReturnData"), Qt::LeftButton);
+        QVERIFY(!picker_->isVisible());
+    });
+    QCOMPARE(formEdit("Edit5")->text(), QStringLiteral("49,5N;7,25E"));
 }
 
 void TestMapPicker::failedConnectivityOpensNothing()

@@ -210,8 +210,8 @@ void LocationFields::takePick(const MapPickRequest &request, const MapPickResult
         if (empty(c_.radius->text()))
             if (const auto half = MapGrid::halfDiagonalMetres(picked.gridReference, *request.grid))
                 c_.radius->setText(QString::number(*half));
-    } else if (!picked.coordinate.isEmpty()) {
-        c_.reference->setText(pickedCoordinateToLtln(picked.coordinate));
+    } else if (picked.point) {
+        c_.reference->setText(ltlnText(*picked.point));
         c_.system->setCurrentIndex(0);
         // A grid reference the user typed is never replaced; one that the
         // last pick filled in, unchanged since, follows the new point.
@@ -257,7 +257,7 @@ void LocationFields::choosePositionFile(const std::function<void(const QDate &)>
 void LocationFields::takePosition(const FieldPosition &position, const std::function<void(const QDate &)> &offerDate)
 {
     // The coordinate as a map pick gives it; each value checked as if typed.
-    const QString coordinate = pickedCoordinateToLtln(position.pickedText());
+    const QString coordinate = ltlnText(position.point());
     if (!report(IsLTLNOk(coordinate), Messages::Kind::Error))
         return;
     const QString current = c_.reference->text();

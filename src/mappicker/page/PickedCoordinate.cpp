@@ -60,3 +60,19 @@ std::optional<PlainPoint> plainPoint(const QString &coordinate)
         return std::nullopt;
     return plainPoint(parts[0].trimmed(), parts[1].trimmed());
 }
+
+QString ltlnText(const WgsPoint &point)
+{
+    // The digits as the source gave them, then cut as a picked text is.
+    return pickedCoordinateToLtln(QString::number(point.lat, 'f', point.latDecimals) + QStringLiteral(", ")
+                                  + QString::number(point.lng, 'f', point.lngDecimals));
+}
+
+WgsPoint wgsPoint(const PlainPoint &point)
+{
+    auto decimals = [](const QString &text) {
+        const qsizetype dot = text.indexOf(u'.');
+        return dot < 0 ? 0 : int(text.size() - dot - 1);
+    };
+    return {point.lat.toDouble(), point.lng.toDouble(), decimals(point.lat), decimals(point.lng)};
+}
