@@ -10,8 +10,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
     for (const bool wholeFile : {true, false}) {
         const PositionRead read = readPhotoPosition(bytes, wholeFile);
-        FUZZ_ASSERT(read.error.isEmpty() != read.positions.isEmpty());
-        for (const FieldPosition &p : read.positions)
+        FUZZ_ASSERT(read ? !read->isEmpty() : !read.reason().isEmpty());
+        for (const FieldPosition &p : read ? *read : QList<FieldPosition>())
             FUZZ_ASSERT(std::abs(p.latitude) <= 90 && std::abs(p.longitude) <= 180);
     }
     return 0;

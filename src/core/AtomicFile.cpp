@@ -139,91 +139,75 @@ namespace {
 
 // wholeOnly: a file larger than limit is refused; otherwise its first limit
 // bytes are what is read.
-ReadFile readRegular(const QString &path, qint64 limit, bool wholeOnly)
+FileBytes readRegular(const QString &path, qint64 limit, bool wholeOnly)
 {
-    ReadFile out;
     const QByteArray name = QFile::encodeName(path);
     struct stat st { };
     if (::stat(name.constData(), &st) != 0) {
-        if (errno != ENOENT && errno != ENOTDIR) {
-            out.exists = true;
-            out.error = reasonOf(errno);
-        }
-        return out;
+        if (errno != ENOENT && errno != ENOTDIR)
+            return FileBytes::failure(reasonOf(errno));
+        return std::optional<QByteArray>();
     }
-    out.exists = true;
     const QString tooLarge = QStringLiteral("Die Datei ist größer als %1 MB.").arg(limit / (1024 * 1024));
     // Only a regular file is read: a FIFO would block the start, a device
     // would never end. O_NONBLOCK keeps a FIFO swapped in meanwhile from
     // blocking the open.
-    if (!S_ISREG(st.st_mode)) {
-        out.error = QStringLiteral("Es ist keine gewöhnliche Datei.");
-        return out;
-    }
-    if (wholeOnly && st.st_size > limit) {
-        out.error = tooLarge;
-        return out;
-    }
+    if (!S_ISREG(st.st_mode))
+        return FileBytes::failure(QStringLiteral("Es ist keine gewöhnliche Datei."));
+    if (wholeOnly && st.st_size > limit)
+        return FileBytes::failure(tooLarge);
     const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        out.error = reasonOf(errno);
-        return out;
-    }
+    if (fd < 0)
+        return FileBytes::failure(reasonOf(errno));
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        out.error = QStringLiteral("Es ist keine gewöhnliche Datei.");
-        return out;
+        return FileBytes::failure(QStringLiteral("Es ist keine gewöhnliche Datei."));
     }
     // At most one byte beyond the limit, in case the file grew since.
-    out.bytes.resize(qsizetype(qMin<qint64>(st.st_size, limit)) + 1);
+    QByteArray bytes;
+    bytes.resize(qsizetype(qMin<qint64>(st.st_size, limit)) + 1);
     qsizetype got = 0;
     for (;;) {
-        if (got == out.bytes.size()) {
+        if (got == bytes.size()) {
             if (got > limit)
                 break;
-            out.bytes.resize(qMin<qsizetype>(out.bytes.size() * 2, qsizetype(limit) + 1));
+            bytes.resize(qMin<qsizetype>(bytes.size() * 2, qsizetype(limit) + 1));
         }
-        const ssize_t n = ::read(fd, out.bytes.data() + got, size_t(out.bytes.size() - got));
+        const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
             const int error = errno;
             ::close(fd);
-            out.bytes.clear();
-            out.error = reasonOf(error);
-            return out;
+            return FileBytes::failure(reasonOf(error));
         }
         if (n == 0)
             break;
         got += n;
     }
     ::close(fd);
-    out.bytes.truncate(got);
+    bytes.truncate(got);
     if (got > limit) {
-        if (wholeOnly) {
-            out.bytes.clear();
-            out.error = tooLarge;
-            return out;
-        }
-        out.bytes.truncate(qsizetype(limit));
+        if (wholeOnly)
+            return FileBytes::failure(tooLarge);
+        bytes.truncate(qsizetype(limit));
     }
-    out.ok = true;
-    return out;
+    return std::optional<QByteArray>(std::move(bytes));
 }
 
 } // namespace
 
-ReadFile readRegularFile(const QString &path, qint64 limit)
+FileBytes readRegularFile(const QString &path, qint64 limit)
 {
     return readRegular(path, limit, true);
 }
 
-ReadFile readRegularFileHead(const QString &path, qint64 bytes)
+FileBytes readRegularFileHead(const QString &path, qint64 bytes)
 {
     return readRegular(path, bytes, false);
 }
 
-KeptFile keepUnderFreeName(const QString &from, const QString &dir, const QString &stem, const QString &ext)
+Outcome<QString> keepUnderFreeName(const QString &from, const QString &dir, const QString &stem, const QString &ext)
 {
     const QByteArray source = QFile::encodeName(from);
     for (int n = 1; n < 10000; ++n) {
@@ -238,12 +222,12 @@ KeptFile keepUnderFreeName(const QString &from, const QString &dir, const QStrin
         }
         if (rc == 0) {
             syncFolder(to);
-            return {to, QString()};
+            return to;
         }
         if (errno != EEXIST)
-            return {QString(), reasonOf(errno)};
+            return Outcome<QString>::failure(reasonOf(errno));
     }
-    return {QString(), reasonOf(EEXIST)};
+    return Outcome<QString>::failure(reasonOf(EEXIST));
 }
 
 void removeStaleTemporaries(const QString &folder, const QStringList &namePatterns)

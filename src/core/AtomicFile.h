@@ -27,24 +27,15 @@ QString fileErrorText(int errorNumber);
 void removeStaleTemporaries(const QString &folder, const QStringList &namePatterns);
 
 // A file read whole, for files that come from outside: only a regular file
-// (never a FIFO or a device), at most limit bytes. exists is false when
-// there is no such file; ok is false with the German reason in error when it
-// exists and cannot be read, is no regular file or is larger than limit.
-struct ReadFile {
-    bool exists = false;
-    bool ok = false;
-    QByteArray bytes;
-    QString error;
-};
-ReadFile readRegularFile(const QString &path, qint64 limit);
+// (never a FIFO or a device), at most limit bytes. Its bytes; nothing when
+// there is no such file; the German reason when it exists and cannot be
+// read, is no regular file or is larger than limit.
+using FileBytes = Outcome<std::optional<QByteArray>>;
+FileBytes readRegularFile(const QString &path, qint64 limit);
 // The same for at most the first `bytes` bytes of a file of any size.
-ReadFile readRegularFileHead(const QString &path, qint64 bytes);
+FileBytes readRegularFileHead(const QString &path, qint64 bytes);
 
 // Gives file `from` the first free name of "<stem><ext>", "<stem>-2<ext>",
 // "<stem>-3<ext>", … in folder dir (with separator), never replacing a file.
 // The new path, or the German reason why the file keeps its name.
-struct KeptFile {
-    QString path;
-    QString error;
-};
-KeptFile keepUnderFreeName(const QString &from, const QString &dir, const QString &stem, const QString &ext);
+Outcome<QString> keepUnderFreeName(const QString &from, const QString &dir, const QString &stem, const QString &ext);

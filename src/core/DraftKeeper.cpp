@@ -128,9 +128,9 @@ void DraftKeeper::saved()
 
 void DraftKeeper::keepAside(Left &left, const QString &stem)
 {
-    const KeptFile kept = keepUnderFreeName(left.path, draftDir_, stem, QStringLiteral(".json"));
-    left.keptAs = kept.path;
-    left.error = kept.error;
+    const Outcome<QString> kept = keepUnderFreeName(left.path, draftDir_, stem, QStringLiteral(".json"));
+    left.keptAs = kept ? *kept : QString();
+    left.error = kept.reason();
 }
 
 QList<DraftKeeper::Left> DraftKeeper::takeLeft()
@@ -150,15 +150,15 @@ QList<DraftKeeper::Left> DraftKeeper::takeLeft()
         Left left;
         left.path = slotPath(slot);
         left.written = QFileInfo(left.path).lastModified();
-        const ReadFile file = readRegularFile(left.path, MaxDraftBytes);
-        const std::optional<RecordDraft> draft = file.ok ? Draft::fromBytes(file.bytes) : std::nullopt;
+        const FileBytes file = readRegularFile(left.path, MaxDraftBytes);
+        const std::optional<RecordDraft> draft = file && *file ? Draft::fromBytes(**file) : std::nullopt;
         if (!draft) {
             left.kind = Left::Kind::Unreadable;
             const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
             keepAside(left, QStringLiteral("Nembra-Entwurf-unlesbar-%1").arg(stamp));
         } else if (!draft->savedTo.isEmpty()) {
-            const ReadFile csv = readRegularFile(draft->savedTo, MaxDraftBytes);
-            if (csv.ok && sha256(csv.bytes) == draft->savedSha256) {
+            const FileBytes csv = readRegularFile(draft->savedTo, MaxDraftBytes);
+            if (csv && *csv && sha256(**csv) == draft->savedSha256) {
                 left.kind = Left::Kind::Saved;
                 keepAside(left, QStringLiteral("Nembra-Entwurf-gespeichert"));
             }

@@ -185,9 +185,12 @@ void TRecordsWindow::combine()
     // Each file as it is now: one changed since it was listed is read anew.
     QList<QByteArray> files;
     for (const RecordFolder::Entry &entry : chosen) {
-        const ReadFile file = readRegularFile(entry.path, RecordFolder::MaxRecordBytes);
-        const RecordFile::Read read = file.ok ? RecordFile::parse(file.bytes)
-                                              : RecordFile::Read{RecordFile::Read::Outcome::Foreign, file.error, {}};
+        const FileBytes file = readRegularFile(entry.path, RecordFolder::MaxRecordBytes);
+        const RecordFile::Read read = file && *file
+            ? RecordFile::parse(**file)
+            : RecordFile::Read{RecordFile::Read::Outcome::Foreign,
+                               file ? QStringLiteral("Die Datei existiert nicht mehr.") : file.reason(),
+                               {}};
         if (read.outcome != RecordFile::Read::Outcome::Record) {
             messages().show(
                 Messages::Kind::Warning,
@@ -196,7 +199,7 @@ void TRecordsWindow::combine()
                     .arg(entry.path, read.outcome == RecordFile::Read::Outcome::Combined ? entry.note : read.reason));
             return;
         }
-        files.append(file.bytes);
+        files.append(**file);
     }
     Messages::SaveDialog dialog;
     dialog.title = QStringLiteral("Daten speichern");

@@ -8,28 +8,24 @@
 
 PositionRead readPositionFile(const QString &path)
 {
-    PositionRead out;
-    const ReadFile head = readRegularFileHead(path, PhotoHeadBytes);
-    if (!head.ok || !head.exists) {
-        out.error = QStringLiteral("Die Datei kann nicht gelesen werden: %1")
-                        .arg(head.exists ? head.error : QStringLiteral("Sie ist nicht vorhanden."));
-        return out;
+    const FileBytes head = readRegularFileHead(path, PhotoHeadBytes);
+    if (!head || !*head)
+        return PositionRead::failure(QStringLiteral("Die Datei kann nicht gelesen werden: %1")
+                                         .arg(head ? QStringLiteral("Sie ist nicht vorhanden.") : head.reason()));
+    const QByteArray &start = **head;
+    if (start.isEmpty())
+        return PositionRead::failure(QStringLiteral("Die Datei ist leer."));
+    if (start.startsWith("\xFF\xD8")) {
+        const bool wholeFile = start.size() < PhotoHeadBytes;
+        PositionRead read = readPhotoPosition(start, wholeFile);
+        if (read)
+            for (FieldPosition &position : *read)
+                position.name = QFileInfo(path).fileName();
+        return read;
     }
-    if (head.bytes.isEmpty()) {
-        out.error = QStringLiteral("Die Datei ist leer.");
-        return out;
-    }
-    if (head.bytes.startsWith("\xFF\xD8")) {
-        const bool wholeFile = head.bytes.size() < PhotoHeadBytes;
-        out = readPhotoPosition(head.bytes, wholeFile);
-        for (FieldPosition &position : out.positions)
-            position.name = QFileInfo(path).fileName();
-        return out;
-    }
-    const ReadFile whole = head.bytes.size() < PhotoHeadBytes ? head : readRegularFile(path, MaxGpxBytes);
-    if (!whole.ok) {
-        out.error = QStringLiteral("Die Datei kann nicht gelesen werden: %1").arg(whole.error);
-        return out;
-    }
-    return readGpx(whole.bytes);
+    const FileBytes whole = start.size() < PhotoHeadBytes ? head : readRegularFile(path, MaxGpxBytes);
+    if (!whole || !*whole)
+        return PositionRead::failure(QStringLiteral("Die Datei kann nicht gelesen werden: %1")
+                                         .arg(whole ? QStringLiteral("Sie ist nicht vorhanden.") : whole.reason()));
+    return readGpx(**whole);
 }

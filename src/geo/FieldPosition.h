@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 
+#include "Outcome.h"
 #include "PickedCoordinate.h"
 
 // A position taken in the field: a GPS receiver's waypoint or track point,
@@ -24,12 +25,9 @@ struct FieldPosition {
     WgsPoint point() const { return {latitude, longitude, 6, 6}; }
 };
 
-// What a position file gave: its positions in file order, or a German
-// sentence saying why there are none.
-struct PositionRead {
-    QList<FieldPosition> positions;
-    QString error;
-};
+// What a position file gave: its positions in file order (at least one), or
+// a German sentence saying why there are none.
+using PositionRead = Outcome<QList<FieldPosition>>;
 
 // A GPX file larger than this is refused rather than read.
 inline constexpr qint64 MaxGpxBytes = 64 * 1024 * 1024;

@@ -90,18 +90,16 @@ QList<FieldPosition> thinned(const QList<Point> &track)
 
 PositionRead readGpx(const QByteArray &document)
 {
-    PositionRead out;
     QXmlStreamReader xml(document);
     if (!xml.readNextStartElement()) {
-        out.error = xml.hasError() && xml.error() != QXmlStreamReader::PrematureEndOfDocumentError
-            ? QStringLiteral("Die Datei ist keine XML-Datei (Zeile %1).").arg(xml.lineNumber())
-            : QStringLiteral("Die Datei ist keine GPX-Datei.");
-        return out;
+        return PositionRead::failure(
+            xml.hasError() && xml.error() != QXmlStreamReader::PrematureEndOfDocumentError
+                ? QStringLiteral("Die Datei ist keine XML-Datei (Zeile %1).").arg(xml.lineNumber())
+                : QStringLiteral("Die Datei ist keine GPX-Datei."));
     }
     const QStringView ns = xml.namespaceUri();
     if (xml.name() != QLatin1String("gpx") || (ns != Gpx10 && ns != Gpx11 && !ns.isEmpty())) {
-        out.error = QStringLiteral("Die Datei ist keine GPX-Datei.");
-        return out;
+        return PositionRead::failure(QStringLiteral("Die Datei ist keine GPX-Datei."));
     }
     QList<Point> waypoints, trackPoints;
     while (xml.readNextStartElement()) {
@@ -114,27 +112,27 @@ PositionRead readGpx(const QByteArray &document)
             xml.skipCurrentElement();
     }
     if (xml.hasError()) {
-        out.error = QStringLiteral("Die GPX-Datei ist fehlerhaft oder unvollständig (Zeile %1).").arg(xml.lineNumber());
-        return out;
+        return PositionRead::failure(
+            QStringLiteral("Die GPX-Datei ist fehlerhaft oder unvollständig (Zeile %1).").arg(xml.lineNumber()));
     }
     const QList<Point> &points = waypoints.isEmpty() ? trackPoints : waypoints;
     for (qsizetype i = 0; i < points.size(); ++i) {
         if (!points[i].valid) {
             const QString &name = points[i].position.name;
-            out.error = QStringLiteral("Die GPX-Datei enthält ungültige Koordinaten (%1. Punkt%2).")
-                            .arg(i + 1)
-                            .arg(name.isEmpty() ? QString() : QStringLiteral(" „%1“").arg(name.left(40)));
-            return out;
+            return PositionRead::failure(
+                QStringLiteral("Die GPX-Datei enthält ungültige Koordinaten (%1. Punkt%2).")
+                    .arg(i + 1)
+                    .arg(name.isEmpty() ? QString() : QStringLiteral(" „%1“").arg(name.left(40))));
         }
     }
     if (points.isEmpty()) {
-        out.error = QStringLiteral("Die GPX-Datei enthält keine Wegpunkte und keine Trackpunkte.");
-        return out;
+        return PositionRead::failure(QStringLiteral("Die GPX-Datei enthält keine Wegpunkte und keine Trackpunkte."));
     }
+    QList<FieldPosition> positions;
     if (!waypoints.isEmpty())
         for (const Point &point : waypoints)
-            out.positions.append(point.position);
+            positions.append(point.position);
     else
-        out.positions = thinned(trackPoints);
-    return out;
+        positions = thinned(trackPoints);
+    return positions;
 }

@@ -138,19 +138,15 @@ private:
 
 PositionRead readPhotoPosition(const QByteArray &jpeg, bool wholeFile)
 {
-    PositionRead out;
     if (jpeg.size() < 2 || quint8(jpeg[0]) != 0xFF || quint8(jpeg[1]) != 0xD8) {
-        out.error = QStringLiteral("Die Datei ist kein JPEG-Foto.");
-        return out;
+        return PositionRead::failure(QStringLiteral("Die Datei ist kein JPEG-Foto."));
     }
     const ExifBlock block = findExifBlock(jpeg, wholeFile);
     if (block.outcome == ExifBlock::Outcome::Damaged) {
-        out.error = Damaged;
-        return out;
+        return PositionRead::failure(Damaged);
     }
     if (block.outcome == ExifBlock::Outcome::None) {
-        out.error = QString::fromUtf8(NoPhotoPosition);
-        return out;
+        return PositionRead::failure(QString::fromUtf8(NoPhotoPosition));
     }
     const Exif exif(block.bytes);
     const auto lat = exif.degrees(EXIF_TAG_GPS_LATITUDE);
@@ -159,12 +155,10 @@ PositionRead readPhotoPosition(const QByteArray &jpeg, bool wholeFile)
     const char lonRef = exif.letter(EXIF_TAG_GPS_LONGITUDE_REF);
     // Without its reference a value names no hemisphere: no position.
     if (!lat || !lon || (latRef != 'N' && latRef != 'S') || (lonRef != 'E' && lonRef != 'W')) {
-        out.error = QString::fromUtf8(NoPhotoPosition);
-        return out;
+        return PositionRead::failure(QString::fromUtf8(NoPhotoPosition));
     }
     if (!std::isfinite(*lat) || !std::isfinite(*lon) || *lat > 90 || *lon > 180) {
-        out.error = QStringLiteral("Die Position im Foto ist ungültig.");
-        return out;
+        return PositionRead::failure(QStringLiteral("Die Position im Foto ist ungültig."));
     }
     FieldPosition position;
     position.latitude = latRef == 'S' ? -*lat : *lat;
@@ -180,6 +174,5 @@ PositionRead readPhotoPosition(const QByteArray &jpeg, bool wholeFile)
                                                   QStringLiteral("yyyy:MM:dd HH:mm:ss"));
     if (taken.isValid())
         position.time = taken;
-    out.positions.append(position);
-    return out;
+    return QList<FieldPosition>{position};
 }

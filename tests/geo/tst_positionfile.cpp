@@ -16,6 +16,17 @@ using namespace PositionFixture;
 
 namespace {
 
+// The positions read; none when the file was refused.
+const QList<FieldPosition> &positionsOf(const PositionRead &read)
+{
+    static const QList<FieldPosition> none;
+    return read ? *read : none;
+}
+
+} // namespace
+
+namespace {
+
 const QByteArray ThreeWaypoints = threeWaypoints();
 
 QByteArray track(int points, int secondsApart)
@@ -55,9 +66,9 @@ private slots:
     void waypointsInFileOrder()
     {
         const PositionRead read = readGpx(ThreeWaypoints);
-        QVERIFY2(read.error.isEmpty(), qPrintable(read.error));
-        QCOMPARE(read.positions.size(), 3);
-        const FieldPosition &second = read.positions[1];
+        QVERIFY2(read.reason().isEmpty(), qPrintable(read.reason()));
+        QCOMPARE(positionsOf(read).size(), 3);
+        const FieldPosition &second = positionsOf(read)[1];
         QCOMPARE(second.name, QStringLiteral("002 Hang"));
         QCOMPARE(second.latitude, 49.5);
         QCOMPARE(second.longitude, 7.0);
@@ -67,7 +78,7 @@ private slots:
         QCOMPARE(second.localTime().date(), QDate(2026, 6, 2));
         QCOMPARE(second.localTime().time(), QTime(0, 30));
         QCOMPARE(ltlnText(second.point()), QStringLiteral("49,50000N;7,00000E"));
-        const FieldPosition &third = read.positions[2];
+        const FieldPosition &third = positionsOf(read)[2];
         QCOMPARE(ltlnText(third.point()), QStringLiteral("12,50000S;45,25000W"));
         QVERIFY(!third.altitude);
         QVERIFY(!third.time.isValid());
@@ -124,17 +135,17 @@ private slots:
         QFETCH(int, count);
         QFETCH(QString, error);
         const PositionRead read = readGpx(document);
-        QCOMPARE(read.error, error);
-        QCOMPARE(read.positions.size(), count);
+        QCOMPARE(read.reason(), error);
+        QCOMPARE(positionsOf(read).size(), count);
     }
 
     void valuesTheFileLacksStayUnset()
     {
         const PositionRead read = readGpx(gpx11("<wpt lat=\"49\" lon=\"7\"><ele>hoch</ele><time>gestern</time></wpt>"));
-        QCOMPARE(read.positions.size(), 1);
-        QVERIFY(!read.positions[0].altitude);
-        QVERIFY(!read.positions[0].time.isValid());
-        QVERIFY(read.positions[0].name.isEmpty());
+        QCOMPARE(positionsOf(read).size(), 1);
+        QVERIFY(!positionsOf(read)[0].altitude);
+        QVERIFY(!positionsOf(read)[0].time.isValid());
+        QVERIFY(positionsOf(read)[0].name.isEmpty());
     }
 
     void photoTable_data()
@@ -207,13 +218,13 @@ private slots:
         QFETCH(QDateTime, time);
         QFETCH(QString, message);
         const PositionRead read = readPhotoPosition(jpeg, true);
-        QCOMPARE(read.error, message);
+        QCOMPARE(read.reason(), message);
         if (!message.isEmpty()) {
-            QVERIFY(read.positions.isEmpty());
+            QVERIFY(positionsOf(read).isEmpty());
             return;
         }
-        QCOMPARE(read.positions.size(), 1);
-        const FieldPosition &p = read.positions[0];
+        QCOMPARE(positionsOf(read).size(), 1);
+        const FieldPosition &p = positionsOf(read)[0];
         QVERIFY2(qAbs(p.latitude - latitude) < 1e-6, qPrintable(QString::number(p.latitude, 'f', 8)));
         QVERIFY2(qAbs(p.longitude - longitude) < 1e-6, qPrintable(QString::number(p.longitude, 'f', 8)));
         QCOMPARE(p.altitude.has_value(), !std::isnan(altitude));
@@ -233,42 +244,42 @@ private slots:
         const QString photo = dir.filePath("IMG_0001.JPG");
         writeFile(photo, jpeg(merzig()));
         PositionRead read = readPositionFile(photo);
-        QCOMPARE(read.error, QString());
-        QCOMPARE(read.positions.size(), 1);
-        QCOMPARE(read.positions[0].name, QStringLiteral("IMG_0001.JPG"));
+        QCOMPARE(read.reason(), QString());
+        QCOMPARE(positionsOf(read).size(), 1);
+        QCOMPARE(positionsOf(read)[0].name, QStringLiteral("IMG_0001.JPG"));
 
         // A photo of gigabytes: only its start is read.
         const QString huge = dir.filePath("riesig.jpg");
         writeFile(huge, jpeg(merzig()), qint64(3) << 30);
         read = readPositionFile(huge);
-        QCOMPARE(read.error, QString());
-        QCOMPARE(read.positions.size(), 1);
+        QCOMPARE(read.reason(), QString());
+        QCOMPARE(positionsOf(read).size(), 1);
 
         // A photo whose EXIF block does not come in its first megabyte.
         const QString late = dir.filePath("spaet.jpg");
         writeFile(late,
                   QByteArray("\xFF\xD8", 2) + segment(0xE2, QByteArray(65000, 'i')).repeated(20)
                       + segment(0xE1, exifBlock(merzig())));
-        QCOMPARE(readPositionFile(late).error, QString::fromUtf8(NoPhotoPosition));
+        QCOMPARE(readPositionFile(late).reason(), QString::fromUtf8(NoPhotoPosition));
 
         const QString waypoints = dir.filePath("Tag.GPX");
         writeFile(waypoints, ThreeWaypoints);
-        QCOMPARE(readPositionFile(waypoints).positions.size(), 3);
+        QCOMPARE(positionsOf(readPositionFile(waypoints)).size(), 3);
         // A photo named .gpx is still a photo.
         const QString named = dir.filePath("falsch.gpx");
         writeFile(named, jpeg(merzig()));
-        QCOMPARE(readPositionFile(named).positions.size(), 1);
+        QCOMPARE(positionsOf(readPositionFile(named)).size(), 1);
 
         const QString large = dir.filePath("gross.gpx");
         writeFile(large, gpx11(QByteArray()), MaxGpxBytes + 1);
-        QCOMPARE(readPositionFile(large).error,
+        QCOMPARE(readPositionFile(large).reason(),
                  QStringLiteral("Die Datei kann nicht gelesen werden: Die Datei ist größer als 64 MB."));
         const QString empty = dir.filePath("leer.gpx");
         writeFile(empty, QByteArray());
-        QCOMPARE(readPositionFile(empty).error, QStringLiteral("Die Datei ist leer."));
-        QCOMPARE(readPositionFile(dir.filePath("fehlt.gpx")).error,
+        QCOMPARE(readPositionFile(empty).reason(), QStringLiteral("Die Datei ist leer."));
+        QCOMPARE(readPositionFile(dir.filePath("fehlt.gpx")).reason(),
                  QStringLiteral("Die Datei kann nicht gelesen werden: Sie ist nicht vorhanden."));
-        QCOMPARE(readPositionFile(dir.path()).error,
+        QCOMPARE(readPositionFile(dir.path()).reason(),
                  QStringLiteral("Die Datei kann nicht gelesen werden: Es ist keine gewöhnliche Datei."));
     }
 };

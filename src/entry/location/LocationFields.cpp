@@ -239,19 +239,19 @@ void LocationFields::choosePositionFile(const std::function<void(const QDate &)>
     // A folder that cannot be kept costs only the next dialog's start.
     (void)AppSettings::writePositionFolder(settingsDir_, QFileInfo(path).absolutePath());
     const PositionRead read = readPositionFile(path);
-    if (read.positions.isEmpty()) {
-        messages().show(Messages::Kind::Warning, read.error);
+    if (!read) {
+        messages().show(Messages::Kind::Warning, read.reason());
         return;
     }
     qsizetype chosen = 0;
-    if (read.positions.size() > 1) {
-        TPositionChoice choice(read.positions, dialogParent_);
+    if (read->size() > 1) {
+        TPositionChoice choice(*read, dialogParent_);
         choice.exec();
         chosen = choice.chosen();
         if (chosen < 0)
             return;
     }
-    takePosition(read.positions[chosen], offerDate);
+    takePosition(read->at(chosen), offerDate);
 }
 
 void LocationFields::takePosition(const FieldPosition &position, const std::function<void(const QDate &)> &offerDate)

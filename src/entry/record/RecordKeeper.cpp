@@ -232,12 +232,12 @@ void RecordKeeper::showRecords()
 
 bool RecordKeeper::open(const QString &path)
 {
-    const ReadFile file = readRegularFile(path, RecordFolder::MaxRecordBytes);
+    const FileBytes file = readRegularFile(path, RecordFolder::MaxRecordBytes);
     RecordFile::Read read;
-    if (file.ok)
-        read = RecordFile::parse(file.bytes);
+    if (file && *file)
+        read = RecordFile::parse(**file);
     else
-        read.reason = file.exists ? file.error : QStringLiteral("Die Datei existiert nicht.");
+        read.reason = file ? QStringLiteral("Die Datei existiert nicht.") : file.reason();
     if (read.outcome == RecordFile::Read::Outcome::Combined)
         read.reason = QStringLiteral("Sie fasst %1 Aufnahmen zusammen.").arg(read.records.size());
     auto refuse = [&path](const QString &reason) {

@@ -30,13 +30,13 @@ constexpr qint64 MaxIniBytes = 16 * 1024 * 1024;
 LoadedIni load(const QString &path)
 {
     LoadedIni loaded;
-    const ReadFile file = readRegularFile(path, MaxIniBytes);
-    loaded.exists = file.exists;
-    if (!file.ok) {
-        loaded.unreadable = file.error;
+    const FileBytes file = readRegularFile(path, MaxIniBytes);
+    loaded.exists = !file || *file;
+    if (!file || !*file) {
+        loaded.unreadable = file.reason();
         return loaded;
     }
-    const DecodedText decoded = decodeText(file.bytes);
+    const DecodedText decoded = decodeText(**file);
     loaded.encoding = decoded.encoding;
     const QString &text = decoded.text;
     qsizetype start = 0;

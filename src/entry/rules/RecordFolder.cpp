@@ -27,12 +27,12 @@ Entry readEntry(const QString &path)
     entry.fileName = info.fileName();
     entry.modified = info.lastModified();
     entry.size = info.size();
-    const ReadFile file = readRegularFile(path, MaxRecordBytes);
-    if (!file.ok) {
-        entry.note = file.exists ? file.error : QStringLiteral("Die Datei existiert nicht mehr.");
+    const FileBytes file = readRegularFile(path, MaxRecordBytes);
+    if (!file || !*file) {
+        entry.note = file ? QStringLiteral("Die Datei existiert nicht mehr.") : file.reason();
         return entry;
     }
-    const RecordFile::Read read = RecordFile::parse(file.bytes);
+    const RecordFile::Read read = RecordFile::parse(**file);
     entry.kind = read.outcome;
     entry.records = int(read.records.size());
     if (read.outcome == RecordFile::Read::Outcome::Foreign) {
@@ -117,11 +117,9 @@ Outcome<> moveToTrash(const QString &folder, const QString &path)
     if (!QDir().mkpath(trash))
         return Outcome<>::failure(QStringLiteral("Der Ordner \"%1\" kann nicht angelegt werden.").arg(trash));
     const QFileInfo info(path);
-    const KeptFile kept = keepUnderFreeName(info.absoluteFilePath(), trash + u'/', info.completeBaseName(),
-                                            QStringLiteral(".csv"));
-    if (!kept.error.isEmpty())
-        return Outcome<>::failure(kept.error);
-    return Outcome<>::success();
+    const Outcome<QString> kept = keepUnderFreeName(info.absoluteFilePath(), trash + u'/', info.completeBaseName(),
+                                                    QStringLiteral(".csv"));
+    return kept ? Outcome<>::success() : Outcome<>::failure(kept.reason());
 }
 
 } // namespace RecordFolder

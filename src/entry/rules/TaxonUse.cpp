@@ -45,8 +45,8 @@ QByteArray toBytes(const Counts &counts)
 
 Counts read(const QString &settingsDir)
 {
-    const ReadFile file = readRegularFile(pathIn(settingsDir), MaxBytes);
-    return file.ok ? fromBytes(file.bytes) : Counts();
+    const FileBytes file = readRegularFile(pathIn(settingsDir), MaxBytes);
+    return file && *file ? fromBytes(**file) : Counts();
 }
 
 Outcome<> add(const QString &settingsDir, Counts &counts, const QStringList &taxa)

@@ -169,18 +169,18 @@ QStringList splitLines(const QString &text)
 ListFile readListFile(const QString &path)
 {
     ListFile list;
-    const ReadFile file = readRegularFile(path, MaxListBytes);
-    if (!file.exists) {
+    const FileBytes file = readRegularFile(path, MaxListBytes);
+    if (file && !*file) {
         list.error = QStringLiteral("Die Datei existiert nicht.");
         return list;
     }
-    if (!file.ok) {
+    if (!file) {
         list.outcome = ListFile::Outcome::Unreadable;
-        list.error = file.error;
+        list.error = file.reason();
         return list;
     }
     list.outcome = ListFile::Outcome::Read;
-    DecodedText decoded = decodeText(file.bytes);
+    DecodedText decoded = decodeText(**file);
     // "Abies\0alba" is "Abies alba", never "Abiesalba": one pass over the
     // whole text before it is split, line ends kept.
     QChar *c = decoded.text.data();
