@@ -28,6 +28,7 @@
 #include "Messages.h"
 #include "ObserverList.h"
 #include "SingleLine.h"
+#include "TaxonUse.h"
 #include "TextFile.h"
 #include "TextFunctions.h"
 #include "location/LocationFields.h"
@@ -271,7 +272,8 @@ void TForm1::FormCreate()
 {
     appVersionText() = GetAppVersion();
     // What a killed write left behind is of no use to anyone.
-    removeStaleTemporaries(paths_.settingsDir, {QString::fromLatin1(AppSettings::FileName)});
+    removeStaleTemporaries(paths_.settingsDir,
+                           {QString::fromLatin1(AppSettings::FileName), QString::fromLatin1(TaxonUse::FileName)});
     removeStaleTemporaries(paths_.draftDir, {QStringLiteral("Nembra-Entwurf*.json")});
     removeStaleTemporaries(dataDir(), {QStringLiteral("*.csv")});
 

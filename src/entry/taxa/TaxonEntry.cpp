@@ -364,7 +364,11 @@ void TaxonEntry::recordSaved(const QList<TaxonRow> &taxa)
     QStringList names;
     for (const TaxonRow &taxon : taxa)
         names.append(taxon.name);
-    (void)TaxonUse::add(settingsDir_, used_, names);
+    // Said once: later saves go on counting in memory without a word.
+    if (const Outcome<> counted = TaxonUse::add(settingsDir_, used_, names); !counted && !countFailureSaid_) {
+        countFailureSaid_ = true;
+        messages().show(Messages::Kind::Warning, counted.reason());
+    }
     // Found now, while the user reads that the file is saved, not at the
     // next keystroke.
     usedEntries_ = index_.get().usedEntries(used_);

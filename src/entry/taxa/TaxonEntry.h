@@ -98,4 +98,6 @@ private:
     // Where those names stand in the list, found at the first keystroke or
     // once they change.
     std::optional<TaxonIndex::UsedEntries> usedEntries_;
+    // The count file could not be written once this run: it was said.
+    bool countFailureSaid_ = false;
 };
