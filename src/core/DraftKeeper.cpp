@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -44,7 +46,17 @@ std::unique_ptr<DraftLock> lockOf(const QString &draftDir, int slot)
 {
     const QString name = slot == 1 ? QStringLiteral(".Nembra-Entwurf.lock")
                                    : QStringLiteral(".Nembra-Entwurf-%1.lock").arg(slot);
-    const int fd = ::open(QFile::encodeName(draftDir + name).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    const QByteArray path = QFile::encodeName(draftDir + name);
+    int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0 && errno == EISDIR) {
+        // A folder where the lock belongs would keep the draft from ever
+        // being offered: an empty one goes; beside a full one every copy
+        // takes the same other name.
+        if (::rmdir(path.constData()) == 0)
+            fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        else
+            fd = ::open((path + "-datei").constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    }
     if (fd < 0)
         return nullptr;
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {

@@ -102,6 +102,10 @@ private slots:
     void draftWithoutItsTimeNamesTheFileTime();
     void lostProtectionIsSaidOnceAndAtTheClose();
     void twoCopiesKeepTwoDrafts();
+    void oneDraftWaitingIsSaidAsOne();
+    void lockFolderKeepsNoDraftFromBeingOffered_data();
+    void lockFolderKeepsNoDraftFromBeingOffered();
+    void killedCountWriteLeavesNothing();
     void savedRecordIsNotOfferedAgain_data();
     void savedRecordIsNotOfferedAgain();
     void failedSaveIsOfferedAgain();
@@ -317,6 +321,77 @@ void TestDraft::lostProtectionIsSaidOnceAndAtTheClose()
     typeRecord(*fx_.form);
     QVERIFY(fx_.form->close());
     QVERIFY(fx_.msgs->shown.isEmpty());
+    fx_.reset();
+}
+
+// Two copies left their records; the next start takes the first and says
+// that one more waits, in the singular.
+void TestDraft::oneDraftWaitingIsSaidAsOne()
+{
+    fx_.make(Taxa, Observers);
+    auto second = std::make_unique<TForm1>(fx_.app->path());
+    typeRecord(*fx_.form);
+    fx_.form->writeDraft();
+    typeRecord(*second);
+    controlOf<QLineEdit>(*second, "Edit3")->setText("zweite Kopie");
+    second->writeDraft();
+    fx_.form.reset();
+    second.reset();
+    fx_.msgs->shown.clear();
+    fx_.msgs->answers = {Messages::Answer::Yes};
+    fx_.form = std::make_unique<TForm1>(fx_.app->path());
+    QCOMPARE(fx_.msgs->shown.size(), 2);
+    QCOMPARE(fx_.msgs->shown[1].text,
+             QStringLiteral("Es gibt einen weiteren nicht gespeicherten Datensatz eines "
+                            "anderen Programmfensters.\n\rEr wird beim nächsten Start "
+                            "angeboten."));
+    fx_.reset();
+}
+
+// A folder where the draft's lock file belongs, empty or not: the record
+// left is offered all the same.
+void TestDraft::lockFolderKeepsNoDraftFromBeingOffered_data()
+{
+    QTest::addColumn<bool>("empty");
+    QTest::newRow("empty folder") << true;
+    QTest::newRow("folder with a file") << false;
+}
+
+void TestDraft::lockFolderKeepsNoDraftFromBeingOffered()
+{
+    QFETCH(bool, empty);
+    fx_.make(Taxa, Observers);
+    typeRecord(*fx_.form);
+    fx_.form->writeDraft();
+    const QStringList typed = shownRecord(*fx_.form);
+    fx_.form.reset();
+    const QString lock = fx_.app->path() + ".Nembra-Entwurf.lock";
+    QVERIFY(QFile::remove(lock));
+    QVERIFY(QDir().mkpath(lock));
+    if (!empty)
+        QVERIFY(QFile(lock + "/notiz.txt").open(QIODevice::WriteOnly));
+    fx_.msgs->shown.clear();
+    fx_.msgs->answers = {Messages::Answer::Yes};
+    fx_.form = std::make_unique<TForm1>(fx_.app->path());
+    QCOMPARE(fx_.msgs->shown.size(), 1);
+    QVERIFY(fx_.msgs->shown[0].text.startsWith("Es gibt einen nicht gespeicherten Datensatz vom"));
+    QCOMPARE(shownRecord(*fx_.form), typed);
+    fx_.reset();
+}
+
+// What a killed write of the season's counts left is gone at the next start.
+void TestDraft::killedCountWriteLeavesNothing()
+{
+    fx_.make(Taxa, Observers);
+    fx_.form.reset();
+    const QString left = fx_.app->path() + ".Nembra-Sippen.txt.nembra-tmp-a1B2c3";
+    fx_.app->write(".Nembra-Sippen.txt.nembra-tmp-a1B2c3", "3\tAbies alba\n");
+    QFile file(left);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-120), QFileDevice::FileModificationTime));
+    file.close();
+    fx_.form = std::make_unique<TForm1>(fx_.app->path());
+    QVERIFY(!QFile::exists(left));
     fx_.reset();
 }
 

@@ -106,7 +106,11 @@ void RecordKeeper::offerDrafts()
         }
         }
     }
-    if (waiting)
+    if (waiting == 1)
+        messages().show(Messages::Kind::Information,
+                        QStringLiteral("Es gibt einen weiteren nicht gespeicherten Datensatz eines anderen "
+                                       "Programmfensters.\n\rEr wird beim nächsten Start angeboten."));
+    else if (waiting > 1)
         messages().show(Messages::Kind::Information,
                         QStringLiteral("Es gibt %1 weitere nicht gespeicherte Datensätze anderer Programmfenster.\n\r"
                                        "Sie werden beim nächsten Start angeboten.")
