@@ -36,6 +36,7 @@ private slots:
     void unsavedFormIsAskedAbout();
     void combineThree();
     void sameEventIsAskedAbout();
+    void fileChangedSinceOpeningIsAskedAbout();
     void nextRecordKeepsTheFieldDay();
     void deleteMovesToTrash();
 
@@ -343,6 +344,46 @@ void TestRecords::sameEventIsAskedAbout()
     save();
     QVERIFY(fx_.msgs->texts().join('|').contains("zweite.csv") || fx_.msgs->texts().join('|').contains("erste.csv"));
     QVERIFY(!QFile::exists(data("dritte.csv")));
+}
+
+// The file was edited from outside after it was opened: saving back asks,
+// and Enter keeps the other edit; asked to, it replaces it, and a second
+// save of the form's own file asks no more.
+void TestRecords::fileChangedSinceOpeningIsAskedAbout()
+{
+    const QString path = writeRecord("a.csv", record("Bachufer"));
+    QVERIFY(fx_.form->openRecord(path));
+    control<QLineEdit>("Edit3")->setText("Bachufer, Nordseite");
+    QByteArray outside = bytesOf(path);
+    outside.replace("Bachufer", "Bachaue");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(outside);
+    file.close();
+
+    const QString question = "Die Datei \"" + path
+        + "\" wurde seit dem Öffnen geändert.\n\r"
+          "Soll sie trotzdem durch die Aufnahme im Formular ersetzt werden?";
+    fx_.msgs->savePath = path;
+    fx_.msgs->shown.clear();
+    fx_.msgs->answers = {Messages::Answer::Yes, Messages::Answer::Cancel};
+    QVERIFY(fx_.form->DatenSpeichern());
+    QVERIFY2(fx_.msgs->texts().contains(question), qPrintable(fx_.msgs->texts().join('|')));
+    QCOMPARE(fx_.msgs->texts().constLast(), QStringLiteral("Speichern abgebrochen"));
+    QCOMPARE(bytesOf(path), outside);
+
+    fx_.msgs->shown.clear();
+    fx_.msgs->answers = {Messages::Answer::Yes, Messages::Answer::Yes};
+    QVERIFY(fx_.form->DatenSpeichern());
+    QVERIFY(fx_.msgs->texts().contains(question));
+    QCOMPARE(fx_.msgs->texts().constLast(), "Datei gespeichert: " + path);
+    QVERIFY(bytesOf(path).contains("Bachufer, Nordseite"));
+
+    fx_.msgs->shown.clear();
+    fx_.msgs->answers = {Messages::Answer::Yes};
+    QVERIFY(fx_.form->DatenSpeichern());
+    QVERIFY(!fx_.msgs->texts().contains(question));
+    QCOMPARE(fx_.msgs->texts().constLast(), "Datei gespeichert: " + path);
 }
 
 void TestRecords::nextRecordKeepsTheFieldDay()

@@ -198,11 +198,29 @@ bool RecordKeeper::write()
     const QString path = chooseSavePath(dialog);
     if (path.isEmpty())
         return true;
+    if (path == reopenedFile_) {
+        // Edited or replaced from outside, or by another copy, since it was
+        // opened: replacing it would lose that without a word.
+        const FileBytes now = readRegularFile(path, RecordFolder::MaxRecordBytes);
+        if (!now || !*now || **now != openedBytes_) {
+            const auto answer = messages().ask(
+                QStringLiteral("Die Datei \"%1\" wurde seit dem Öffnen geändert.\n\r"
+                               "Soll sie trotzdem durch die Aufnahme im Formular ersetzt werden?")
+                    .arg(path),
+                {QStringLiteral("&Ersetzen"), QStringLiteral("Abbrechen"), false});
+            if (answer != Messages::Answer::Yes) {
+                messages().show(Messages::Kind::Information, QStringLiteral("Speichern abgebrochen"));
+                return true;
+            }
+        }
+    }
 
     draft_->saving(path, prepared.bytes);
     if (const Outcome<> written = writeFileAtomically(path, prepared.bytes); !written)
         throw NembraError(QStringLiteral("Datei \"%1\" kann nicht erstellt werden. %2").arg(path, written.reason()));
     draft_->saved();
+    if (path == reopenedFile_)
+        openedBytes_ = prepared.bytes;
     emit saved(record);
     savedRecord_ = record;
     messages().show(Messages::Kind::Information, QStringLiteral("Datei gespeichert: ") + path);
@@ -268,6 +286,7 @@ bool RecordKeeper::open(const QString &path)
 
     form_.show(opened);
     reopenedFile_ = QFileInfo(path).absoluteFilePath();
+    openedBytes_ = **file;
     emit replaced();
     startFrom(form_.read().record);
     form_.focus(RecordField::Locality);
@@ -289,6 +308,7 @@ void RecordKeeper::next()
     next.record.sampleType = now.sampleType;
     form_.show(next);
     reopenedFile_.clear();
+    openedBytes_.clear();
     emit replaced();
     startFrom(form_.read().record);
     form_.focus(RecordField::Locality);

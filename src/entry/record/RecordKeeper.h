@@ -93,6 +93,8 @@ private:
     // The data folder's record files, read once while unchanged.
     RecordFolder::Catalog catalog_;
     QString reopenedFile_;
+    // Its bytes as they were read, to tell a change made meanwhile.
+    QByteArray openedBytes_;
     // The record as last saved, opened or emptied for the next one.
     ObservationRecord savedRecord_;
 };
