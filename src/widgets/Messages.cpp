@@ -137,7 +137,12 @@ QString DesktopMessages::getSaveFileName(const SaveDialog &dialog)
     fileDialog.setOption(QFileDialog::DontConfirmOverwrite, true);
     fileDialog.setNameFilter(dialog.filterName + QStringLiteral(" (") + dialog.filterPattern + u')');
     fileDialog.setDefaultSuffix(dialog.defaultSuffix);
-    fileDialog.selectFile(dialog.fileName);
+    // The dialog reads a quoted part of the name in its field as a name of
+    // its own ("Aufnahme "Nord"" would come back as "Nord"): a name with
+    // double quotes is proposed with apostrophes, which it keeps as they are.
+    QString proposed = dialog.fileName;
+    proposed.replace(u'"', u'\'');
+    fileDialog.selectFile(proposed);
     fileDialog.setSizeGripEnabled(true);
     if (fileDialog.exec() != QDialog::Accepted || fileDialog.selectedFiles().isEmpty())
         return QString();
