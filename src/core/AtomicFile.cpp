@@ -94,12 +94,17 @@ int createTemporary(const QString &target, QString &tempPath)
 
 } // namespace
 
-Outcome<> writeFileAtomically(const QString &path, const QByteArray &bytes)
+Outcome<> writeFileAtomically(const QString &path, const QByteArray &bytes, Links links)
 {
     // A link is followed: the file it names is replaced, the link stays.
     QString target = path;
-    if (const QFileInfo info(path); info.isSymLink())
+    if (const QFileInfo info(path); info.isSymLink()) {
+        if (links == Links::Refuse)
+            return Outcome<>::failure(
+                QStringLiteral("An ihrer Stelle steht ein Verweis auf \"%1\"; er wird nicht überschrieben.")
+                    .arg(info.symLinkTarget()));
         target = info.symLinkTarget();
+    }
     QString temp;
     const int fd = createTemporary(target, temp);
     if (fd < 0)

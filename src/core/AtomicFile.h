@@ -12,8 +12,14 @@
 // under a hidden temporary name that only the program makes,
 // flushed and synced, then renamed over it, and the folder synced so that the
 // new name survives a power cut. On any failure the old file stays untouched
-// and the outcome holds the German reason.
-Outcome<> writeFileAtomically(const QString &path, const QByteArray &bytes);
+// and the outcome holds the German reason. A link at path is followed (the
+// settings file may be a link the user made), or refused for the files that
+// must stay in their own folders: records, drafts, the season's counts.
+enum class Links {
+    Follow,
+    Refuse,
+};
+Outcome<> writeFileAtomically(const QString &path, const QByteArray &bytes, Links links = Links::Follow);
 
 // The German text for a failed file operation's errno, or an empty text for
 // codes without one of their own.

@@ -113,7 +113,7 @@ Outcome<> DraftKeeper::write()
     } else {
         draft.savedTo = savingTo_;
         draft.savedSha256 = savingSha256_;
-        written = writeFileAtomically(path(), Draft::toBytes(draft));
+        written = writeFileAtomically(path(), Draft::toBytes(draft), Links::Refuse);
     }
     const bool wasFailing = failure_.has_value();
     failure_ = written ? std::nullopt : std::optional<QString>(written.reason());

@@ -211,7 +211,7 @@ void TRecordsWindow::combine()
     const QString path = chooseSavePath(dialog);
     if (path.isEmpty())
         return;
-    if (const Outcome<> written = writeFileAtomically(path, RecordFile::combine(files)); !written)
+    if (const Outcome<> written = writeFileAtomically(path, RecordFile::combine(files), Links::Refuse); !written)
         throw NembraError(QStringLiteral("Datei \"%1\" kann nicht erstellt werden. %2").arg(path, written.reason()));
     messages().show(Messages::Kind::Information,
                     QStringLiteral("%1 Aufnahmen zusammengefasst. Datei gespeichert: %2").arg(files.size()).arg(path));

@@ -58,6 +58,8 @@ class TestAtomicFile : public QObject {
 private slots:
     void writesAndReplaces();
     void failedWriteKeepsOldFile();
+    void linksFollowedOrRefused_data();
+    void linksFollowedOrRefused();
     void missingFolder();
     void staleTemporariesRemoved();
     void fullDiskKeepsOldFiles();
@@ -88,6 +90,39 @@ void TestAtomicFile::failedWriteKeepsOldFile()
     QCOMPARE(written.reason(), QStringLiteral("Die Datei ist zu groß."));
     QCOMPARE(readFile(path), QByteArray("alter Inhalt"));
     QCOMPARE(leftovers(dir.path()), QStringList{"a.csv"});
+}
+
+void TestAtomicFile::linksFollowedOrRefused_data()
+{
+    QTest::addColumn<bool>("refuse");
+    QTest::addColumn<bool>("dangling");
+    QTest::newRow("followed to its file") << false << false;
+    QTest::newRow("refused, pointing to a file") << true << false;
+    QTest::newRow("refused, pointing nowhere") << true << true;
+}
+
+void TestAtomicFile::linksFollowedOrRefused()
+{
+    QFETCH(bool, refuse);
+    QFETCH(bool, dangling);
+    QTemporaryDir dir, elsewhere;
+    const QString target = elsewhere.filePath("ziel.csv");
+    if (!dangling)
+        writePlain(target, "fremd");
+    const QString link = dir.filePath("a.csv");
+    QVERIFY(QFile::link(target, link));
+    const Outcome<> written = writeFileAtomically(link, "neu", refuse ? Links::Refuse : Links::Follow);
+    QCOMPARE(written.ok(), !refuse);
+    QVERIFY(QFileInfo(link).isSymLink());
+    if (refuse) {
+        QVERIFY2(written.reason().contains("Verweis"), qPrintable(written.reason()));
+        QCOMPARE(QFile::exists(target), !dangling);
+        if (!dangling)
+            QCOMPARE(readFile(target), QByteArray("fremd"));
+    } else {
+        QCOMPARE(readFile(target), QByteArray("neu"));
+    }
+    QCOMPARE(leftovers(elsewhere.path()), dangling ? QStringList() : QStringList{"ziel.csv"});
 }
 
 void TestAtomicFile::missingFolder()

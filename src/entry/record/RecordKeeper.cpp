@@ -216,7 +216,7 @@ bool RecordKeeper::write()
     }
 
     draft_->saving(path, prepared.bytes);
-    if (const Outcome<> written = writeFileAtomically(path, prepared.bytes); !written)
+    if (const Outcome<> written = writeFileAtomically(path, prepared.bytes, Links::Refuse); !written)
         throw NembraError(QStringLiteral("Datei \"%1\" kann nicht erstellt werden. %2").arg(path, written.reason()));
     draft_->saved();
     if (path == reopenedFile_)

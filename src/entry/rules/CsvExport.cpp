@@ -203,7 +203,9 @@ QString proposeFileName(const QString &joinedObservers, const QString &date, con
         // is always found and no file is overwritten.
         const QString sequence = n < 1000 ? QStringLiteral("%1").arg(n, 3, 10, QChar(u'0')) : QString::number(n);
         const QString candidate = name + u'_' + sequence;
-        if (!QFileInfo::exists(dataDir + candidate + QStringLiteral(".csv")))
+        // A link counts as taken, one that points nowhere too.
+        const QFileInfo taken(dataDir + candidate + QStringLiteral(".csv"));
+        if (!taken.exists() && !taken.isSymLink())
             return candidate;
     }
 }

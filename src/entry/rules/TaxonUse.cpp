@@ -121,7 +121,7 @@ Outcome<> add(const QString &settingsDir, Counts &counts, const QStringList &tax
     Counts onDisk = *file ? fromBytes(**file) : Counts();
     addTo(onDisk, taxa);
     counts = onDisk;
-    return writeFileAtomically(path, toBytes(onDisk));
+    return writeFileAtomically(path, toBytes(onDisk), Links::Refuse);
 }
 
 Outcome<> reset(const QString &settingsDir)

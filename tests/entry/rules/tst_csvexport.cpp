@@ -21,6 +21,7 @@ private slots:
     void proposedName_data();
     void proposedName();
     void sequenceGoesPast999();
+    void linkIsATakenName();
 };
 
 namespace {
@@ -324,6 +325,16 @@ void TestCsvExport::sequenceGoesPast999()
     QCOMPARE(CsvExport::proposeFileName("A", "x", dir.path() + u'/'), QStringLiteral("A-x_1001"));
     QVERIFY(QFile::remove(dir.filePath("A-x_1000.csv")));
     QCOMPARE(CsvExport::proposeFileName("A", "x", dir.path() + u'/'), QStringLiteral("A-x_1000"));
+}
+
+// A link in the data folder, one that points nowhere too, is a taken name:
+// the save would otherwise go where the link points.
+void TestCsvExport::linkIsATakenName()
+{
+    QTemporaryDir dir, elsewhere;
+    QVERIFY(QFile::link(elsewhere.filePath("fehlt.csv"), dir.filePath("A-x_001.csv")));
+    QVERIFY(QFile::link(dir.filePath("A-x_001.csv"), dir.filePath("A-x_002.csv")));
+    QCOMPARE(CsvExport::proposeFileName("A", "x", dir.path() + u'/'), QStringLiteral("A-x_003"));
 }
 
 QTEST_APPLESS_MAIN(TestCsvExport)
