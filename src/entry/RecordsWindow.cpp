@@ -183,7 +183,11 @@ void TRecordsWindow::combine()
         return;
     }
     // Each file as it is now: one changed since it was listed is read anew.
+    // Only single records are combined; the others (a combined file made
+    // earlier, a file of another program) are left out and named.
     QList<QByteArray> files;
+    QList<RecordFolder::Entry> singles;
+    QStringList leftOut;
     for (const RecordFolder::Entry &entry : chosen) {
         const FileBytes file = readRegularFile(entry.path, RecordFolder::MaxRecordBytes);
         const RecordFile::Read read = file && *file
@@ -192,14 +196,23 @@ void TRecordsWindow::combine()
                                file ? QStringLiteral("Die Datei existiert nicht mehr.") : file.reason(),
                                {}};
         if (read.outcome != RecordFile::Read::Outcome::Record) {
-            messages().show(
-                Messages::Kind::Warning,
-                QStringLiteral("Die Datei \"%1\" ist keine einzelne Aufnahme und wird nicht "
-                               "zusammengefasst: %2\n\rZusammenfassen wird abgebrochen")
-                    .arg(entry.path, read.outcome == RecordFile::Read::Outcome::Combined ? entry.note : read.reason));
-            return;
+            const QString why = read.outcome == RecordFile::Read::Outcome::Combined
+                ? QStringLiteral("fasst %1 Aufnahmen zusammen").arg(read.records.size())
+                : read.reason;
+            leftOut.append(QStringLiteral("%1 (%2)").arg(entry.fileName, why));
+            continue;
         }
         files.append(**file);
+        singles.append(entry);
+    }
+    const QString notCombined = leftOut.isEmpty()
+        ? QString()
+        : QStringLiteral("\n\rNicht zusammengefasst, da keine einzelne Aufnahme: ")
+            + leftOut.join(QStringLiteral("; "));
+    if (files.size() < 2) {
+        messages().show(Messages::Kind::Information,
+                        QStringLiteral("Bitte wählen Sie mindestens zwei einzelne Aufnahmen aus.") + notCombined);
+        return;
     }
     Messages::SaveDialog dialog;
     dialog.title = QStringLiteral("Daten speichern");
@@ -207,14 +220,15 @@ void TRecordsWindow::combine()
     dialog.filterName = QStringLiteral("Komma getrennter Text");
     dialog.filterPattern = QStringLiteral("*.csv");
     dialog.defaultSuffix = QStringLiteral("csv");
-    dialog.fileName = RecordFolder::combinedFileName(chosen);
+    dialog.fileName = RecordFolder::combinedFileName(singles);
     const QString path = chooseSavePath(dialog);
     if (path.isEmpty())
         return;
     if (const Outcome<> written = writeFileAtomically(path, RecordFile::combine(files), Links::Refuse); !written)
         throw NembraError(QStringLiteral("Datei \"%1\" kann nicht erstellt werden. %2").arg(path, written.reason()));
     messages().show(Messages::Kind::Information,
-                    QStringLiteral("%1 Aufnahmen zusammengefasst. Datei gespeichert: %2").arg(files.size()).arg(path));
+                    QStringLiteral("%1 Aufnahmen zusammengefasst. Datei gespeichert: %2").arg(files.size()).arg(path)
+                        + notCombined);
     fill();
 }
 

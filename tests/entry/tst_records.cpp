@@ -35,6 +35,7 @@ private slots:
     void listShowsEveryFile();
     void unsavedFormIsAskedAbout();
     void combineThree();
+    void combineAllLeavesOutWhatIsNoSingleRecord();
     void sameEventIsAskedAbout();
     void fileChangedSinceOpeningIsAskedAbout();
     void nextRecordKeepsTheFieldDay();
@@ -310,6 +311,42 @@ void TestRecords::combineThree()
     for (const RecordFile::SavedRecord &r : read.records)
         localities << r.locality;
     QCOMPARE(localities, QStringList({"B", "C", "A"}));
+}
+
+// Ctrl+A in a folder that holds an earlier combined file and a file of
+// another program: the single records are combined, the two named.
+void TestRecords::combineAllLeavesOutWhatIsNoSingleRecord()
+{
+    writeRecord("a.csv", record("A", "01.05.2010"));
+    writeRecord("b.csv", record("B", "02.05.2010"));
+    QByteArray earlier = bytesOf(writeRecord("c.csv", record("C", "03.05.2010")));
+    earlier += bytesOf(data("a.csv")).mid(bytesOf(data("a.csv")).indexOf("\r\n") + 2);
+    QFile combined(data("Zusammenfassung_alt.csv"));
+    QVERIFY(combined.open(QIODevice::WriteOnly));
+    combined.write(earlier);
+    combined.close();
+    QFile foreign(data("fremd.csv"));
+    QVERIFY(foreign.open(QIODevice::WriteOnly));
+    foreign.write("Art;Anzahl\r\nAbies alba;3\r\n");
+    foreign.close();
+    const QString target = data("Zusammenfassung_neu.csv");
+    fx_.msgs->savePath = target;
+    openRecords([&](TRecordsWindow *window) {
+        auto *table = controlOf<QTableView>(*window, "TabelleAufnahmen");
+        table->setFocus();
+        QTest::keyClick(table, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::AltModifier);
+        QTRY_VERIFY2(!fx_.msgs->saveDialogs.isEmpty(), qPrintable(fx_.msgs->texts().join('|')));
+        QCOMPARE(fx_.msgs->saveDialogs.constLast().fileName,
+                 QStringLiteral("Zusammenfassung_01_05_2010_bis_03_05_2010"));
+    });
+    const RecordFile::Read read = RecordFile::parse(bytesOf(target));
+    QCOMPARE(read.outcome, RecordFile::Read::Outcome::Combined);
+    QCOMPARE(read.records.size(), 3);
+    const QString said = fx_.msgs->texts().constLast();
+    QVERIFY2(said.startsWith("3 Aufnahmen zusammengefasst. Datei gespeichert: " + target), qPrintable(said));
+    QVERIFY2(said.contains("Zusammenfassung_alt.csv (fasst 2 Aufnahmen zusammen)"), qPrintable(said));
+    QVERIFY2(said.contains("fremd.csv ("), qPrintable(said));
 }
 
 void TestRecords::sameEventIsAskedAbout()
