@@ -123,8 +123,8 @@ void TForm1::setupParts()
         this);
 
     RecordKeeper::Form form;
-    form.read = [this] { return readForm(); };
-    form.show = [this](const RecordDraft &draft) { showForm(draft); };
+    form.read = [this] { return captureDraft(); };
+    form.show = [this](const RecordDraft &draft) { restoreDraft(draft); };
     form.focus = [this](RecordField field) { focusField(field); };
     form.fieldChecks = [this] { return fieldChecksPass(); };
     form.cannotShow = [this](const ObservationRecord &record) { return cannotShow(record); };
@@ -324,7 +324,7 @@ QString TForm1::searchedFolders() const
     return QStringLiteral("\n\r\n\rGesucht in: ") + paths_.listDirs.join(QStringLiteral(", "));
 }
 
-RecordDraft TForm1::readForm() const
+RecordDraft TForm1::captureDraft() const
 {
     RecordDraft draft;
     draft.saved = QDateTime::currentDateTime();
@@ -347,7 +347,7 @@ RecordDraft TForm1::readForm() const
     return draft;
 }
 
-void TForm1::showForm(const RecordDraft &draft)
+void TForm1::restoreDraft(const RecordDraft &draft)
 {
     const ObservationRecord &record = draft.record;
     m_ui->Edit1->setText(draft.taxonInput);
@@ -369,7 +369,7 @@ void TForm1::showForm(const RecordDraft &draft)
 
 ObservationRecord TForm1::currentRecord() const
 {
-    return readForm().record;
+    return captureDraft().record;
 }
 
 void TForm1::focusField(RecordField field)

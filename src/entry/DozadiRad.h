@@ -140,6 +140,9 @@ public:
     static constexpr int DraftDelayMs = DraftKeeper::DelayMs;
     QString draftPath() const;
     void writeDraft();
+    // The controls read into one value, and one value written into them.
+    RecordDraft captureDraft() const;
+    void restoreDraft(const RecordDraft &draft);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -154,9 +157,6 @@ private:
     // Reads a reference list and says what is wrong with it; false when the
     // program cannot go on without it.
     bool loadList(const QString &fileName, const QString &what, QStringList &entries);
-    // The controls read into one value, and one value written into them.
-    RecordDraft readForm() const;
-    void showForm(const RecordDraft &draft);
     void focusField(RecordField field);
     // Why the form cannot show a record of a file; empty when it can.
     QString cannotShow(const ObservationRecord &record) const;
