@@ -71,6 +71,17 @@ void readTrack(QXmlStreamReader &xml, QList<Point> &points)
     }
 }
 
+// The points of a route, as planners write them; the reader on its rte start.
+void readRoute(QXmlStreamReader &xml, QList<Point> &points)
+{
+    while (xml.readNextStartElement()) {
+        if (xml.name() == QLatin1String("rtept"))
+            points.append(readPoint(xml));
+        else
+            xml.skipCurrentElement();
+    }
+}
+
 QList<FieldPosition> thinned(const QList<Point> &track)
 {
     QList<FieldPosition> kept;
@@ -101,11 +112,13 @@ PositionRead readGpx(const QByteArray &document)
     if (xml.name() != QLatin1String("gpx") || (ns != Gpx10 && ns != Gpx11 && !ns.isEmpty())) {
         return PositionRead::failure(QStringLiteral("Die Datei ist keine GPX-Datei."));
     }
-    QList<Point> waypoints, trackPoints;
+    QList<Point> waypoints, routePoints, trackPoints;
     while (xml.readNextStartElement()) {
         const QStringView name = xml.name();
         if (name == QLatin1String("wpt"))
             waypoints.append(readPoint(xml));
+        else if (name == QLatin1String("rte"))
+            readRoute(xml, routePoints);
         else if (name == QLatin1String("trk"))
             readTrack(xml, trackPoints);
         else
@@ -115,7 +128,9 @@ PositionRead readGpx(const QByteArray &document)
         return PositionRead::failure(
             QStringLiteral("Die GPX-Datei ist fehlerhaft oder unvollständig (Zeile %1).").arg(xml.lineNumber()));
     }
-    const QList<Point> &points = waypoints.isEmpty() ? trackPoints : waypoints;
+    // Waypoints first; else a route's points, each a place the user planned;
+    // else the track, thinned.
+    const QList<Point> &points = !waypoints.isEmpty() ? waypoints : !routePoints.isEmpty() ? routePoints : trackPoints;
     for (qsizetype i = 0; i < points.size(); ++i) {
         if (!points[i].valid) {
             const QString &name = points[i].position.name;
@@ -128,11 +143,10 @@ PositionRead readGpx(const QByteArray &document)
     if (points.isEmpty()) {
         return PositionRead::failure(QStringLiteral("Die GPX-Datei enthält keine Wegpunkte und keine Trackpunkte."));
     }
+    if (&points == &trackPoints)
+        return thinned(trackPoints);
     QList<FieldPosition> positions;
-    if (!waypoints.isEmpty())
-        for (const Point &point : waypoints)
-            positions.append(point.position);
-    else
-        positions = thinned(trackPoints);
+    for (const Point &point : points)
+        positions.append(point.position);
     return positions;
 }

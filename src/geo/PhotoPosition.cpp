@@ -84,15 +84,23 @@ public:
         return e;
     }
 
+    // Unsigned as the standard says, or signed as some phones and thermal
+    // cameras write them.
     std::optional<double> rational(ExifIfd ifd, int tag, unsigned long index = 0, unsigned long components = 1) const
     {
-        const ExifEntry *e = entry(ifd, tag, EXIF_FORMAT_RATIONAL, components);
-        if (!e)
-            return std::nullopt;
-        const ExifRational r = exif_get_rational(e->data + 8 * index, order_);
-        if (r.denominator == 0)
-            return std::nullopt;
-        return double(r.numerator) / double(r.denominator);
+        if (const ExifEntry *e = entry(ifd, tag, EXIF_FORMAT_RATIONAL, components)) {
+            const ExifRational r = exif_get_rational(e->data + 8 * index, order_);
+            if (r.denominator == 0)
+                return std::nullopt;
+            return double(r.numerator) / double(r.denominator);
+        }
+        if (const ExifEntry *e = entry(ifd, tag, EXIF_FORMAT_SRATIONAL, components)) {
+            const ExifSRational r = exif_get_srational(e->data + 8 * index, order_);
+            if (r.denominator == 0)
+                return std::nullopt;
+            return double(r.numerator) / double(r.denominator);
+        }
+        return std::nullopt;
     }
 
     // Degrees, minutes and seconds as three rationals.
@@ -157,7 +165,10 @@ PositionRead readPhotoPosition(const QByteArray &jpeg, bool wholeFile)
     if (!lat || !lon || (latRef != 'N' && latRef != 'S') || (lonRef != 'E' && lonRef != 'W')) {
         return PositionRead::failure(QString::fromUtf8(NoPhotoPosition));
     }
-    if (!std::isfinite(*lat) || !std::isfinite(*lon) || *lat > 90 || *lon > 180) {
+    // A camera without a fix writes 0/0: no place anyone took a photo of.
+    if (*lat == 0 && *lon == 0)
+        return PositionRead::failure(QString::fromUtf8(NoPhotoPosition));
+    if (!std::isfinite(*lat) || !std::isfinite(*lon) || *lat > 90 || *lon > 180 || *lat < 0 || *lon < 0) {
         return PositionRead::failure(QStringLiteral("Die Position im Foto ist ungültig."));
     }
     FieldPosition position;

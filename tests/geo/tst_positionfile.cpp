@@ -110,10 +110,19 @@ private slots:
                                    << 0 << QStringLiteral("Die Datei ist keine GPX-Datei.");
         QTest::newRow("gpx of another namespace") << QByteArray("<gpx xmlns=\"urn:x\"><wpt lat=\"1\" lon=\"1\"/></gpx>")
                                                   << 0 << QStringLiteral("Die Datei ist keine GPX-Datei.");
-        QTest::newRow("no points") << gpx11(
-            "<metadata><name>leer</name></metadata><rte><rtept lat=\"1\" lon=\"1\"/></rte>")
-                                   << 0
+        QTest::newRow("no points") << gpx11("<metadata><name>leer</name></metadata><rte><name>leer</name></rte>") << 0
                                    << QStringLiteral("Die GPX-Datei enthält keine Wegpunkte und keine Trackpunkte.");
+        // As planners write a planned walk: a route alone, its points named.
+        QTest::newRow("route only") << gpx11("<metadata><name>Runde</name></metadata><rte><name>Runde</name>"
+                                             "<rtept lat=\"49.45\" lon=\"6.66\"><name>Parkplatz</name></rtept>"
+                                             "<rtept lat=\"49.46\" lon=\"6.67\"/></rte>")
+                                    << 2 << QString();
+        QTest::newRow("route before the track")
+            << gpx11(track(10, 20) + "<rte><rtept lat=\"49.45\" lon=\"6.66\"/></rte>") << 1 << QString();
+        QTest::newRow("waypoints before the route")
+            << gpx11("<rte><rtept lat=\"49.45\" lon=\"6.66\"/><rtept lat=\"49.46\" lon=\"6.67\"/></rte>"
+                     "<wpt lat=\"50\" lon=\"8\"/>")
+            << 1 << QString();
         QTest::newRow("latitude out of range")
             << gpx11("<wpt lat=\"49\" lon=\"7\"/><wpt lat=\"95.0\" lon=\"7\"><name>Gipfel</name></wpt>") << 0
             << QStringLiteral("Die GPX-Datei enthält ungültige Koordinaten (2. Punkt „Gipfel“).");
@@ -192,6 +201,15 @@ private slots:
         twoParts.latitude->removeLast();
         QTest::newRow("two of three parts")
             << jpeg(twoParts) << 0.0 << 0.0 << none << none << QDateTime() << noPosition;
+        Tags phone = merzig();
+        phone.signedRationals = true;
+        QTest::newRow("signed rationals, as some phones write them")
+            << jpeg(phone) << 49.4518667 << 6.6607111 << 312.4 << 4.2 << taken << QString();
+        Tags noFix = merzig();
+        noFix.latitude = QList<Rational>{{0, 1}, {0, 1}, {0, 1}};
+        noFix.longitude = QList<Rational>{{0, 1}, {0, 1}, {0, 1}};
+        QTest::newRow("0/0 of a camera without a fix")
+            << jpeg(noFix) << 0.0 << 0.0 << none << none << QDateTime() << noPosition;
         Tags polar = merzig();
         (*polar.latitude)[0].numerator = 95;
         QTest::newRow("latitude beyond the pole") << jpeg(polar) << 0.0 << 0.0 << none << none << QDateTime()

@@ -42,13 +42,16 @@ struct Tags {
     std::optional<quint8> altitudeRef;
     std::optional<Rational> horizontalError;
     QByteArray dateTimeOriginal; // "YYYY:MM:DD HH:MM:SS"; empty: no tag
+    // The GPS values as signed rationals, as some phones and thermal cameras
+    // write them.
+    bool signedRationals = false;
 };
 
 namespace detail {
 
 struct Entry {
     quint16 tag;
-    quint16 type; // 1 BYTE, 2 ASCII, 4 LONG, 5 RATIONAL
+    quint16 type; // 1 BYTE, 2 ASCII, 4 LONG, 5 RATIONAL, 10 SRATIONAL
     quint32 count;
     QByteArray value;
 };
@@ -120,23 +123,24 @@ inline QByteArray exifBlock(const Tags &tags)
     using detail::Entry;
     const detail::Writer w(tags.bigEndian);
     QList<Entry> gps{{0x0000, 1, 4, QByteArray("\x02\x03\x00\x00", 4)}};
+    const quint16 rational = tags.signedRationals ? 10 : 5;
     const auto ascii = [](quint16 tag, const QByteArray &text) {
         return Entry{tag, 2, quint32(text.size() + 1), text + '\0'};
     };
     if (!tags.latitudeRef.isEmpty())
         gps.append(ascii(0x0001, tags.latitudeRef));
     if (tags.latitude)
-        gps.append({0x0002, 5, quint32(tags.latitude->size()), w.rationals(*tags.latitude)});
+        gps.append({0x0002, rational, quint32(tags.latitude->size()), w.rationals(*tags.latitude)});
     if (!tags.longitudeRef.isEmpty())
         gps.append(ascii(0x0003, tags.longitudeRef));
     if (tags.longitude)
-        gps.append({0x0004, 5, quint32(tags.longitude->size()), w.rationals(*tags.longitude)});
+        gps.append({0x0004, rational, quint32(tags.longitude->size()), w.rationals(*tags.longitude)});
     if (tags.altitudeRef)
         gps.append({0x0005, 1, 1, QByteArray(1, char(*tags.altitudeRef))});
     if (tags.altitude)
-        gps.append({0x0006, 5, 1, w.rationals({*tags.altitude})});
+        gps.append({0x0006, rational, 1, w.rationals({*tags.altitude})});
     if (tags.horizontalError)
-        gps.append({0x001f, 5, 1, w.rationals({*tags.horizontalError})});
+        gps.append({0x001f, rational, 1, w.rationals({*tags.horizontalError})});
     QList<Entry> exif;
     if (!tags.dateTimeOriginal.isEmpty())
         exif.append(ascii(0x9003, tags.dateTimeOriginal));
