@@ -102,10 +102,13 @@ QString placeKind(const QString &category, const QString &type, const QString &a
         {"path", "Weg"},
         {"railway", "Bahnstrecke"},
         {"station", "Bahnhof"},
+        {"halt", "Haltepunkt"},
     };
     // What the place is called as an address ("town") says most; then what
-    // it is tagged as ("nature_reserve").
-    for (const QString &key : {addressType, type}) {
+    // it is tagged as ("nature_reserve"). An address type that only repeats
+    // the category ("railway" of a station) says less than the type.
+    const bool addressSaysMore = addressType != category;
+    for (const QString &key : {addressSaysMore ? addressType : type, addressSaysMore ? type : addressType}) {
         const auto found = kinds.constFind(key);
         if (found != kinds.constEnd())
             return *found;

@@ -63,6 +63,18 @@ void TestGeocoder::answers_data()
     QTest::newRow("two places") << Merzig << int(PlaceSearch::Failure::None)
                                 << QStringList{"Merzig (Stadt)", "Wolfsaue (Naturschutzgebiet)"};
     QTest::newRow("none") << QByteArray("[]") << int(PlaceSearch::Failure::None) << QStringList();
+    // As the service answers for stations: the address type only repeats
+    // the category; the place's own type says what it is.
+    QTest::newRow("stations and a line") << QByteArray(
+        R"json([{"lat":"49.44","lon":"6.63","boundingbox":["49.43","49.45","6.62","6.64"],
+                          "name":"Merzig (Saar)","category":"railway","type":"station","addresstype":"railway"},
+                         {"lat":"49.46","lon":"6.65","boundingbox":["49.45","49.47","6.64","6.66"],
+                          "name":"Merzig Stadtmitte","category":"railway","type":"halt","addresstype":"railway"},
+                         {"lat":"49.46","lon":"6.65","boundingbox":["49.45","49.47","6.64","6.66"],
+                          "name":"Saarstrecke","category":"railway","type":"rail","addresstype":"railway"}])json")
+                                         << int(PlaceSearch::Failure::None)
+                                         << QStringList{"Merzig (Saar) (Bahnhof)", "Merzig Stadtmitte (Haltepunkt)",
+                                                        "Saarstrecke (Bahnstrecke)"};
     QTest::newRow("entries without position or box are left out")
         << QByteArray(R"([{"lat":"x","lon":"6","boundingbox":["1","2","3","4"]},{"lat":"49","lon":"6"},
                         {"lat":"49","lon":"6","boundingbox":["50","49","6","7"],"name":"verkehrt"},
