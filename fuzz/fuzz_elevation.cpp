@@ -17,6 +17,11 @@ void check(const ElevationOutcome &outcome)
     } else {
         FUZZ_ASSERT(!outcome.message.isEmpty());
         FUZZ_ASSERT(outcome.altitude.isEmpty());
+        // A service's own words arrive on one line, within reason.
+        if (outcome.failure == ElevationOutcome::Failure::Service) {
+            FUZZ_ASSERT(!outcome.message.contains(u'\n') && !outcome.message.contains(u'\r'));
+            FUZZ_ASSERT(outcome.message.size() < 400);
+        }
     }
 }
 

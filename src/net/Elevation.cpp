@@ -9,6 +9,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRegularExpression>
+#include <QXmlStreamReader>
 
 #include "BoundedWait.h"
 #include "TextFunctions.h"
@@ -44,6 +45,41 @@ ElevationOutcome connectionLost()
                   QStringLiteral("Verbindung zum Datenserver unterbrochen\n\roder keine Internetverbindung"));
 }
 
+// A service's own words reach the user on one line and within reason.
+QString reportedText(const QString &text)
+{
+    QString line;
+    for (const QChar c : text)
+        line += c.category() == QChar::Other_Control ? QChar(u' ') : c;
+    line = line.simplified();
+    if (line.size() > 300)
+        line = line.left(300) + QStringLiteral(" …");
+    return line;
+}
+
+ElevationOutcome serviceSays(const QString &text)
+{
+    return failed(ElevationOutcome::Failure::Service, QStringLiteral("Der Höhendienst meldet: ") + reportedText(text));
+}
+
+// GeoNames' status message, as XML (<geonames><status message="…" value="10"/>)
+// or as JSON ({"status":{"message":"…","value":10}}).
+QString geoNamesStatus(const QByteArray &body)
+{
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
+    if (error.error == QJsonParseError::NoError && doc.isObject())
+        return doc.object().value(QStringLiteral("status")).toObject().value(QStringLiteral("message")).toString();
+    QXmlStreamReader xml(body);
+    while (xml.readNextStartElement()) {
+        if (xml.name() == QLatin1String("status"))
+            return xml.attributes().value(QStringLiteral("message")).toString();
+        if (xml.name() != QLatin1String("geonames"))
+            break;
+    }
+    return {};
+}
+
 // The service's mark for a point without data (sea, gaps).
 constexpr int NoData = -32768;
 
@@ -70,7 +106,9 @@ ElevationOutcome parseElevationBody(const QByteArray &body)
     QString text = QString::fromUtf8(body);
     // The service reports refusals and exhausted limits in the body.
     if (text.startsWith(QLatin1String("ERR:")))
-        return failed(ElevationOutcome::Failure::Service, QStringLiteral("Der Höhendienst meldet: ") + text.trimmed());
+        return serviceSays(text);
+    if (const QString status = geoNamesStatus(body); !status.trimmed().isEmpty())
+        return serviceSays(status);
     // The altitude ends with a line end; nothing else is cut.
     if (text.endsWith(QLatin1String("\r\n")))
         text.chop(2);
@@ -95,8 +133,9 @@ ElevationOutcome parseOpenTopoBody(const QByteArray &body)
     const QString status = root.value(QStringLiteral("status")).toString();
     if (status != QLatin1String("OK")) {
         const QString reason = root.value(QStringLiteral("error")).toString();
-        return failed(ElevationOutcome::Failure::Service,
-                      QStringLiteral("Der Höhendienst meldet: ") + (reason.isEmpty() ? status : reason));
+        if (reason.trimmed().isEmpty() && status.trimmed().isEmpty())
+            return unknown();
+        return serviceSays(reason.trimmed().isEmpty() ? status : reason);
     }
     const QJsonArray results = root.value(QStringLiteral("results")).toArray();
     if (results.size() != 1 || !results[0].isObject())
@@ -131,12 +170,21 @@ ElevationOutcome LookupElevation(const QString &Coordinate, const ElevationServi
         reply->abort();
 
     const QNetworkReply::NetworkError error = reply->error();
-    const QByteArray body = error == QNetworkReply::NoError ? reply->read(ElevationService::MaxBodyBytes + 1)
-                                                            : QByteArray();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    // An HTTP error status still carries the service's reason in its body
+    // (OpenTopoData answers 400 with {"status":"INVALID_REQUEST","error":…}).
+    const bool answered = error == QNetworkReply::NoError || (status >= 400 && !isSocketLevel(error));
+    const QByteArray body = answered ? reply->read(ElevationService::MaxBodyBytes + 1) : QByteArray();
     reply->deleteLater();
     if (tooLarge || body.size() > ElevationService::MaxBodyBytes)
         return unknown();
     if (error == QNetworkReply::NoError)
         return service.user.isEmpty() ? parseOpenTopoBody(body) : parseElevationBody(body);
+    if (answered) {
+        const ElevationOutcome said = service.user.isEmpty() ? parseOpenTopoBody(body) : parseElevationBody(body);
+        if (said.failure == ElevationOutcome::Failure::Service)
+            return said;
+        return unknown();
+    }
     return isSocketLevel(error) ? connectionLost() : unknown();
 }

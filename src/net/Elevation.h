@@ -21,8 +21,9 @@ struct ElevationService {
     // The whole lookup, redirects included; without an answer by then it
     // ends like a broken connection.
     int timeoutMs = 20000;
-    // An answer longer than this is no altitude.
-    static constexpr qint64 MaxBodyBytes = 512;
+    // An answer longer than this is neither an altitude nor a service's
+    // message.
+    static constexpr qint64 MaxBodyBytes = 4096;
 };
 
 // What a lookup gave: the altitude text (empty for a point without data), or
@@ -40,7 +41,7 @@ struct ElevationOutcome {
 };
 
 // GeoNames' answer body: an integer with a line end, "-32768" for no data,
-// "ERR:…" for a refusal.
+// "ERR:…" or a status message in XML or JSON for a refusal.
 ElevationOutcome parseElevationBody(const QByteArray &body);
 // OpenTopoData's answer: {"results":[{"elevation":263.4,…}],"status":"OK"};
 // the altitude rounded to whole metres, null for no data.

@@ -46,6 +46,17 @@ void TestElevation::body_data()
                                            << "";
     QTest::newRow("service refuses") << QByteArray("ERR:10:Please add a username\r\n") << int(Failure::Service) << ""
                                      << "Der Höhendienst meldet: ERR:10:Please add a username";
+    // GeoNames' status messages, as its XML and JSON services write them.
+    QTest::newRow("status message in XML")
+        << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n<geonames>\n<status "
+                      "message=\"user account not enabled to use the free webservice.\" value=\"10\"/>\n</geonames>")
+        << int(Failure::Service) << ""
+        << "Der Höhendienst meldet: user account not enabled to use the free webservice.";
+    QTest::newRow("status message in JSON") << QByteArray(
+        R"({"status":{"message":"the hourly limit of 1000 credits has been exceeded.\nRetry later.","value":19}})")
+                                            << int(Failure::Service) << ""
+                                            << "Der Höhendienst meldet: the hourly limit of 1000 credits has been "
+                                               "exceeded. Retry later.";
     QTest::newRow("a portal's page") << QByteArray("<html><body>Anmelden</body></html>") << int(Failure::Unknown) << ""
                                      << Unknown;
     QTest::newRow("letters") << QByteArray("abc") << int(Failure::Unknown) << "" << Unknown;
@@ -113,6 +124,20 @@ void TestElevation::lookup_data()
         << "" << 200 << QByteArray(R"({"results": [{"elevation": 411.2}], "status": "OK"})") << "" << int(Failure::None)
         << "411"
         << "";
+    QTest::newRow("OpenTopoData refuses with 400")
+        << "" << 400
+        << QByteArray(
+               R"({"error": "Invalid locations argument: 'locations' must be lat,lon pairs.", "status": "INVALID_REQUEST"})")
+        << "" << int(Failure::Service) << ""
+        << "Der Höhendienst meldet: Invalid locations argument: 'locations' must be lat,lon pairs.";
+    QTest::newRow("OpenTopoData fails with 500")
+        << "" << 500 << QByteArray(R"({"error": "Server error, please retry request.", "status": "SERVER_ERROR"})")
+        << "" << int(Failure::Service) << ""
+        << "Der Höhendienst meldet: Server error, please retry request.";
+    QTest::newRow("GeoNames refuses with 401 in JSON")
+        << "feld" << 401 << QByteArray(R"({"status":{"message":"invalid user","value":10}})") << ""
+        << int(Failure::Service) << ""
+        << "Der Höhendienst meldet: invalid user";
     QTest::newRow("error status") << "feld" << 500 << QByteArray("kaputt") << "" << int(Failure::Unknown) << ""
                                   << Unknown;
     QTest::newRow("not found") << "feld" << 404 << QByteArray() << "" << int(Failure::Unknown) << "" << Unknown;
