@@ -47,6 +47,11 @@ TForm2::TForm2(const QString &settingsDir, QWidget *parent)
     enterPressesButtons(this);
     // The frame around the map shows where the keyboard is.
     m_ui->BrowserHost->setAutoFillBackground(true);
+    // Only the margin around the map is the frame: the search bar keeps the
+    // window's own colour when the frame turns to the focus colour.
+    QPalette searchPalette = m_ui->SearchBar->palette();
+    searchPalette.setColor(QPalette::Window, palette().color(QPalette::Window));
+    m_ui->SearchBar->setPalette(searchPalette);
     showMapFocus(false);
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
         showMapFocus(webBrowser_ && now && (now == webBrowser_ || webBrowser_->isAncestorOf(now)));
@@ -292,7 +297,9 @@ void TForm2::createBrowser()
         return;
     webBrowser_ = new QWebEngineView(m_ui->BrowserHost);
     webBrowser_->setObjectName(QStringLiteral("WebBrowser1"));
-    m_ui->BrowserLayout->addWidget(webBrowser_);
+    // The map takes all the height the search line (and its open list of
+    // places) leaves.
+    m_ui->BrowserLayout->addWidget(webBrowser_, 1);
     fWBGoogleMaps = std::make_unique<TWBGoogleMaps>(webBrowser_);
     fWBGoogleMaps->OnGetExternal = [this](DispatchRef &d) { return WBOnGetExternal(d); };
     // The map needs one command of its own, not the browser's menu for web

@@ -49,6 +49,7 @@ private slots:
     void elevation();
     void elevationRequestNamesTheAccount();
     void firstOpeningAtDefaultCentre();
+    void mapTakesAllButTheSearchLine();
     void clickShowsCoordinateMarkerAndAltitude();
     void returnTakesOverTheCoordinate_data();
     void returnTakesOverTheCoordinate();
@@ -206,6 +207,50 @@ void TestMapPicker::elevationRequestNamesTheAccount()
     app_->writeIni("[Map]\r\nGeoNamesUser=feldbiologe\r\n");
     altitudeShownFor("50.1", "8.2");
     QCOMPARE(server_->paths, QList<QByteArray>{"/srtm3?lat=50.1&lng=8.2&username=feldbiologe"});
+}
+
+void TestMapPicker::mapTakesAllButTheSearchLine()
+{
+    openPicker([&] {
+        auto *host = controlOf<QWidget>(*picker_, "BrowserHost");
+        auto *bar = controlOf<QWidget>(*picker_, "SearchBar");
+        auto *search = controlOf<QLineEdit>(*picker_, "EditOrtSuchen");
+        QWebEngineView *view = picker_->WebBrowser1();
+        // The size the picker opens at, and a large window.
+        for (const QSize size : {picker_->size(), QSize(1200, 900)}) {
+            picker_->resize(size);
+            QTRY_COMPARE(picker_->size(), size);
+            QApplication::processEvents();
+            const QString at = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+            // The search is one line high; the map has the rest of its side
+            // but the frame around it.
+            QVERIFY2(bar->height() <= search->height() + 8, qPrintable(at));
+            QVERIFY2(view->height() >= host->height() - bar->height() - 4, qPrintable(at));
+            QVERIFY2(view->height() > host->height() * 8 / 10, qPrintable(at));
+            QVERIFY2(waitFor(page(),
+                             QStringLiteral("document.getElementById('map').offsetHeight === %1").arg(view->height())),
+                     qPrintable(at));
+            if (qEnvironmentVariableIsSet("NEMBRA_SCREENSHOTS") && (QTest::qWait(1500), true))
+                picker_->screen()
+                    ->grabWindow(0, picker_->x(), picker_->y(), picker_->frameGeometry().width(),
+                                 picker_->frameGeometry().height())
+                    .save(qEnvironmentVariable("NEMBRA_SCREENSHOTS") + "/picker-" + at + ".png");
+        }
+        // With the map focused the frame around it turns to the focus
+        // colour, the search line stays as it is: as seen on the screen.
+        QApplication::setActiveWindow(picker_.get());
+        view->setFocus();
+        QTRY_VERIFY(view->hasFocus() || view->isAncestorOf(QApplication::focusWidget()));
+        const QColor focus = picker_->palette().color(QPalette::Highlight);
+        QTRY_COMPARE(host->palette().color(QPalette::Window), focus);
+        QApplication::processEvents();
+        QTest::qWait(100);
+        const QImage shown = host->grab().toImage();
+        const QPoint frame(1, view->geometry().center().y());
+        const QPoint inBar(bar->geometry().left() + 1, bar->geometry().center().y());
+        QCOMPARE(shown.pixelColor(frame), focus);
+        QVERIFY2(shown.pixelColor(inBar) != focus, qPrintable(shown.pixelColor(inBar).name()));
+    });
 }
 
 void TestMapPicker::firstOpeningAtDefaultCentre()
@@ -736,7 +781,9 @@ void TestMapPicker::gridAtEveryZoomAndCellTaken()
         // From the sheets to the 64ths, each zoom draws its grid.
         const char *shapes[] = {"^[0-9]{4}$", "^[0-9]{4}/[1-4]$", "^[0-9]{4}/[1-4]{2}$", "^[0-9]{4}/[1-4]{3}$"};
         for (int zoom = 9; zoom <= 16; ++zoom) {
-            eval(page(), QStringLiteral("map._map.setZoom(%1)").arg(zoom));
+            // No value back: Leaflet's map object, which setZoom returns,
+            // would be copied out of the page, tiles and all.
+            eval(page(), QStringLiteral("map._map.setZoom(%1); true").arg(zoom));
             const int level = MapGrid::levelForZoom(zoom, MapGrid::Notation::QQQ);
             QVERIFY2(waitFor(page(),
                              QStringLiteral("map._map.getZoom() === %1 && nembra.drawn().grid.length > 0 && "
