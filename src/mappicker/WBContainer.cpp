@@ -28,6 +28,18 @@ namespace {
 const QUrl DocumentUrl(QStringLiteral("http://localhost/"));
 const char *const HostStyleScript = "nembra-host-style";
 const char *const BridgeScript = "nembra-external";
+const char *const NoPeersScript = "nembra-no-peers";
+
+// The map page has no use for peer connections. Without their constructors
+// no script in it can make the browser look for its way out (a UDP connect
+// towards a public DNS address finds the machine's default address).
+const char *const NoPeersSource = R"js((function () {
+  ['RTCPeerConnection', 'webkitRTCPeerConnection', 'RTCDataChannel', 'RTCRtpSender', 'RTCRtpReceiver',
+   'RTCRtpTransceiver', 'RTCIceCandidate', 'RTCSessionDescription'].forEach(function (name) {
+    try { Object.defineProperty(window, name, { value: undefined, writable: false, configurable: false }); }
+    catch (e) {}
+  });
+})();)js";
 
 // The host's page: it stays on the program's document; links the user
 // clicks open in the system's browser.
@@ -268,6 +280,14 @@ TWBGoogleMaps::TWBGoogleMaps(QWebEngineView *HostedBrowser)
     external.setRunsOnSubFrames(false);
     external.setSourceCode(ScriptBridge::pageScript(MapService::bridgeEndpoint(bridgeId_)));
     HostedBrowser->page()->scripts().insert(external);
+
+    QWebEngineScript noPeers;
+    noPeers.setName(QString::fromLatin1(NoPeersScript));
+    noPeers.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    noPeers.setWorldId(QWebEngineScript::MainWorld);
+    noPeers.setRunsOnSubFrames(true);
+    noPeers.setSourceCode(QString::fromLatin1(NoPeersSource));
+    HostedBrowser->page()->scripts().insert(noPeers);
 
     QWebEnginePage *page = HostedBrowser->page();
     if (auto *host = dynamic_cast<HostPage *>(page))

@@ -25,9 +25,10 @@ namespace BrowserTest {
 inline void prepare()
 {
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
-            "--disable-background-networking --disable-component-update "
-            "--no-proxy-server --disable-gpu");
+    qputenv(
+        "QTWEBENGINE_CHROMIUM_FLAGS",
+        "--disable-background-networking --disable-component-update --disable-gpu "
+        "--proxy-server=127.0.0.1:9 --host-resolver-rules=\"MAP * ~NOTFOUND, EXCLUDE localhost, EXCLUDE 127.0.0.1\"");
     MapService::registerSchemes();
     // The browser's tile cache goes into a folder of the test's own.
     static QTemporaryDir cache;

@@ -480,6 +480,10 @@ void TestMapPage::pageSendsNoUdp()
     QUdpSocket stun;
     QVERIFY(stun.bind(QHostAddress::LocalHost, 0));
     loadMap();
+    // The page has no peer connections: a script that tries one is refused
+    // before the browser looks for a way out.
+    QCOMPARE(eval(view_->page(), "typeof RTCPeerConnection + ' ' + typeof webkitRTCPeerConnection").toString(),
+             QStringLiteral("undefined undefined"));
     const QString made = eval(view_->page(),
                               QStringLiteral(
                                   "(function(){ try {"
@@ -489,17 +493,8 @@ void TestMapPage::pageSendsNoUdp()
                                   " window.peer = pc; return 'made'; } catch (e) { return 'refused'; } })()")
                                   .arg(stun.localPort()))
                              .toString();
-    QVERIFY2(made == "made" || made == "refused", qPrintable(made));
-    // Gathering ends at once when there is nothing to gather.
-    QElapsedTimer waited;
-    waited.start();
-    while (waited.elapsed() < 3000 && !stun.hasPendingDatagrams()) {
-        if (made == "made" && waited.elapsed() > 500
-            && eval(view_->page(), "window.peer.iceGatheringState").toString() == "complete")
-            break;
-        QTest::qWait(50);
-    }
-    QTest::qWait(200);
+    QCOMPARE(made, QStringLiteral("refused"));
+    QTest::qWait(500);
     QVERIFY2(!stun.hasPendingDatagrams(), "a STUN request reached the server");
 }
 
