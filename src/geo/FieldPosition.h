@@ -35,5 +35,6 @@ inline constexpr qint64 MaxGpxBytes = 64 * 1024 * 1024;
 // segments, and it is at most 64 KB.
 inline constexpr qint64 PhotoHeadBytes = 1024 * 1024;
 
-// A GPX file or a JPEG photo, told apart by its first bytes.
+// A GPX file, a JPEG photo or a HEIF photo (HEIC), told apart by its first
+// bytes; anything else is refused as neither.
 PositionRead readPositionFile(const QString &path);

@@ -156,7 +156,12 @@ PositionRead readPhotoPosition(const QByteArray &jpeg, bool wholeFile)
     if (block.outcome == ExifBlock::Outcome::None) {
         return PositionRead::failure(QString::fromUtf8(NoPhotoPosition));
     }
-    const Exif exif(block.bytes);
+    return exifPosition(block.bytes);
+}
+
+PositionRead exifPosition(QByteArrayView block)
+{
+    const Exif exif(block);
     const auto lat = exif.degrees(EXIF_TAG_GPS_LATITUDE);
     const auto lon = exif.degrees(EXIF_TAG_GPS_LONGITUDE);
     const char latRef = exif.letter(EXIF_TAG_GPS_LATITUDE_REF);

@@ -12,3 +12,7 @@ inline constexpr auto NoPhotoPosition = "Das Foto enthält keine Position.";
 // horizontal positioning error and DateTimeOriginal (local time). jpeg may be
 // the start of the file only.
 PositionRead readPhotoPosition(const QByteArray &jpeg, bool wholeFile);
+
+// The position in an EXIF block ("Exif\0\0" and the TIFF structure), as a
+// JPEG's APP1 segment or a HEIF file's EXIF item holds it.
+PositionRead exifPosition(QByteArrayView block);

@@ -240,8 +240,11 @@ void TestPositionImport::badFilesLeaveTheFormAsItWas_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<qint64>("size"); // sparse to this size, or -1
     QTest::addColumn<QString>("message");
-    QTest::newRow("not XML") << QByteArray("49,5;7,0\n") << qint64(-1)
-                             << QStringLiteral("Die Datei ist keine XML-Datei (Zeile 1).");
+    QTest::newRow("neither GPX nor a photo")
+        << QByteArray("49,5;7,0\n") << qint64(-1)
+        << QStringLiteral("Die Datei ist weder eine GPX-Datei noch ein Foto (JPEG oder HEIC).");
+    QTest::newRow("broken XML") << QByteArray("<gpx <<") << qint64(-1)
+                                << QStringLiteral("Die Datei ist keine XML-Datei (Zeile 1).");
     QTest::newRow("not GPX") << QByteArray("<?xml version=\"1.0\"?><kml/>") << qint64(-1)
                              << QStringLiteral("Die Datei ist keine GPX-Datei.");
     QTest::newRow("no points") << gpx11("<metadata/>") << qint64(-1)

@@ -9,6 +9,8 @@
 
 #include "FieldPosition.h"
 #include "GpxReader.h"
+#include "HeicFixture.h"
+#include "HeifPosition.h"
 #include "PhotoPosition.h"
 #include "PositionFixture.h"
 
@@ -254,6 +256,49 @@ private slots:
         QCOMPARE(p.time, time);
     }
 
+    // HEIC photos, made with libheif as a phone's are: the EXIF block of the
+    // primary image read with the same checks as a JPEG's.
+    void heicTable_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<double>("latitude");
+        QTest::addColumn<QString>("message");
+        const QByteArray merzigPhoto = HeicFixture::heic(exifBlock(merzig()));
+        QVERIFY(looksLikeHeif(merzigPhoto));
+        QTest::newRow("Merzig") << merzigPhoto << 49.4518667 << QString();
+        Tags south = merzig();
+        south.bigEndian = true;
+        south.latitudeRef = "S";
+        QTest::newRow("south, Motorola") << HeicFixture::heic(exifBlock(south)) << -49.4518667 << QString();
+        const QString noPosition = QString::fromUtf8(NoPhotoPosition);
+        QTest::newRow("no EXIF") << HeicFixture::heic(std::nullopt) << 0.0 << noPosition;
+        Tags noFix = merzig();
+        noFix.latitude = QList<Rational>{{0, 1}, {0, 1}, {0, 1}};
+        noFix.longitude = QList<Rational>{{0, 1}, {0, 1}, {0, 1}};
+        QTest::newRow("0/0") << HeicFixture::heic(exifBlock(noFix)) << 0.0 << noPosition;
+        const QString damaged = QStringLiteral("Das Foto ist unvollständig oder beschädigt.");
+        QTest::newRow("only the file type box") << merzigPhoto.left(40) << 0.0 << damaged;
+        QTest::newRow("cut in half") << merzigPhoto.left(merzigPhoto.size() / 2) << 0.0 << damaged;
+    }
+
+    void heicTable()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(double, latitude);
+        QFETCH(QString, message);
+        const PositionRead read = readHeifPosition(file);
+        QCOMPARE(read.reason(), message);
+        if (!message.isEmpty())
+            return;
+        QCOMPARE(positionsOf(read).size(), 1);
+        const FieldPosition &p = positionsOf(read)[0];
+        QVERIFY2(qAbs(p.latitude - latitude) < 1e-6, qPrintable(QString::number(p.latitude, 'f', 8)));
+        QVERIFY(qAbs(p.longitude - 6.6607111) < 1e-6);
+        QCOMPARE(p.altitude, std::optional<double>(312.4));
+        QCOMPARE(p.horizontalError, std::optional<double>(4.2));
+        QCOMPARE(p.time, QDateTime(QDate(2026, 6, 1), QTime(14, 5, 9)));
+    }
+
     // The file reader: by content, not by name, within its limits.
     void files()
     {
@@ -279,6 +324,26 @@ private slots:
                   QByteArray("\xFF\xD8", 2) + segment(0xE2, QByteArray(65000, 'i')).repeated(20)
                       + segment(0xE1, exifBlock(merzig())));
         QCOMPARE(readPositionFile(late).reason(), QString::fromUtf8(NoPhotoPosition));
+
+        // A HEIC photo, whose EXIF item may lie anywhere: read whole.
+        const QString iphone = dir.filePath("IMG_4711.HEIC");
+        writeFile(iphone, HeicFixture::heic(exifBlock(merzig())));
+        read = readPositionFile(iphone);
+        QCOMPARE(read.reason(), QString());
+        QCOMPARE(positionsOf(read).size(), 1);
+        QCOMPARE(positionsOf(read)[0].name, QStringLiteral("IMG_4711.HEIC"));
+        // Neither GPX nor a photo: said so, not as broken XML.
+        for (const QByteArray &foreign :
+             {QByteArray("\x89PNG\r\n\x1a\n", 8), QByteArray("PK\x03\x04", 4), QByteArray("Name;Breite;Länge\r\n")}) {
+            const QString other = dir.filePath("fremd.gpx");
+            writeFile(other, foreign);
+            QCOMPARE(readPositionFile(other).reason(),
+                     QStringLiteral("Die Datei ist weder eine GPX-Datei noch ein Foto (JPEG oder HEIC)."));
+        }
+        // XML after a byte-order mark and blanks is the GPX reader's to judge.
+        const QString page = dir.filePath("seite.gpx");
+        writeFile(page, "\xEF\xBB\xBF \r\n<html><body></body></html>");
+        QCOMPARE(readPositionFile(page).reason(), QStringLiteral("Die Datei ist keine GPX-Datei."));
 
         const QString waypoints = dir.filePath("Tag.GPX");
         writeFile(waypoints, ThreeWaypoints);

@@ -227,12 +227,14 @@ void LocationFields::takePick(const MapPickRequest &request, const MapPickResult
 void LocationFields::choosePositionFile(const std::function<void(const QDate &)> &offerDate)
 {
     const QString folder = AppSettings::positionFolder(settingsDir_);
-    const Messages::OpenDialog dialog{QStringLiteral("Position aus Datei"),
-                                      !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QDir::homePath(),
-                                      {QStringLiteral("GPS-Dateien und Fotos (*.gpx *.GPX *.jpg *.jpeg *.JPG *.JPEG)"),
-                                       QStringLiteral("GPX-Dateien (*.gpx *.GPX)"),
-                                       QStringLiteral("Fotos (*.jpg *.jpeg *.JPG *.JPEG)"),
-                                       QStringLiteral("Alle Dateien (*)")}};
+    const Messages::OpenDialog dialog{
+        QStringLiteral("Position aus Datei"),
+        !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QDir::homePath(),
+        {QStringLiteral("GPS-Dateien und Fotos (*.gpx *.GPX *.jpg *.jpeg *.JPG *.JPEG *.heic *.heif "
+                        "*.HEIC *.HEIF)"),
+         QStringLiteral("GPX-Dateien (*.gpx *.GPX)"),
+         QStringLiteral("Fotos (*.jpg *.jpeg *.JPG *.JPEG *.heic *.heif *.HEIC *.HEIF)"),
+         QStringLiteral("Alle Dateien (*)")}};
     const QString path = messages().getOpenFileName(dialog);
     if (path.isEmpty())
         return;
