@@ -17,7 +17,7 @@ namespace {
 
 void syncFolder(const QString &path)
 {
-    const QByteArray folder = QFileInfo(path).absolutePath().toLocal8Bit();
+    const QByteArray folder = nativeName(QFileInfo(path).absolutePath());
     const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return;
@@ -46,9 +46,112 @@ QString fileErrorText(int errorNumber)
         return QStringLiteral("Ein-/Ausgabefehler beim Schreiben.");
     case EFBIG:
         return QStringLiteral("Die Datei ist zu groß.");
+    case EXDEV:
+        return QStringLiteral("Ziel und Datei liegen auf verschiedenen Datenträgern.");
+    case ELOOP:
+        return QStringLiteral("Der Pfad enthält zu viele Verweise (symbolische Links).");
+    case ENAMETOOLONG:
+        return QStringLiteral("Der Dateiname ist zu lang.");
+    case EISDIR:
+        return QStringLiteral("An dieser Stelle steht ein Ordner.");
+    case EEXIST:
+    case ENOTEMPTY:
+        return QStringLiteral("Eine Datei dieses Namens gibt es schon.");
+    case EBUSY:
+    case ETXTBSY:
+        return QStringLiteral("Die Datei wird gerade benutzt.");
+    case EMFILE:
+    case ENFILE:
+        return QStringLiteral("Es sind zu viele Dateien geöffnet.");
+    case ENOMEM:
+        return QStringLiteral("Der Arbeitsspeicher reicht nicht aus.");
+    case EMLINK:
+        return QStringLiteral("Der Ordner kann keine weiteren Einträge aufnehmen.");
     default:
         return QString();
     }
+}
+
+QByteArray nativeName(const QString &path)
+{
+    QByteArray out;
+    out.reserve(path.size());
+    const qsizetype n = path.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = path.at(i).unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(path.at(i + 1).unicode())) {
+            out += QStringView(path).sliced(i, 2).toUtf8();
+            ++i;
+        } else if (c >= 0xDC80 && c <= 0xDCFF) {
+            out += char(c - 0xDC00); // a byte of the name that was no UTF-8
+        } else {
+            out += QStringView(path).sliced(i, 1).toUtf8();
+        }
+    }
+    return out;
+}
+
+QString fromNativeName(const QByteArray &name)
+{
+    QString out;
+    out.reserve(name.size());
+    const auto byte = [&name](qsizetype i) { return quint8(name[i]); };
+    const qsizetype n = name.size();
+    for (qsizetype i = 0; i < n;) {
+        const quint8 b = byte(i);
+        int length = b < 0x80        ? 1
+            : b >= 0xC2 && b <= 0xDF ? 2
+            : b >= 0xE0 && b <= 0xEF ? 3
+            : b >= 0xF0 && b <= 0xF4 ? 4
+                                     : 0;
+        if (length > 1 && i + length <= n) {
+            for (int k = 1; k < length; ++k)
+                if ((byte(i + k) & 0xC0) != 0x80)
+                    length = 0;
+            // No overlong forms, no surrogates, nothing beyond U+10FFFF.
+            if (length == 3 && ((b == 0xE0 && byte(i + 1) < 0xA0) || (b == 0xED && byte(i + 1) >= 0xA0)))
+                length = 0;
+            if (length == 4 && ((b == 0xF0 && byte(i + 1) < 0x90) || (b == 0xF4 && byte(i + 1) >= 0x90)))
+                length = 0;
+        } else if (length > 1) {
+            length = 0;
+        }
+        if (length == 0) {
+            out += QChar(char16_t(0xDC00 + b));
+            ++i;
+        } else {
+            out += QString::fromUtf8(name.constData() + i, length);
+            i += length;
+        }
+    }
+    return out;
+}
+
+QString readableName(const QString &name)
+{
+    QString out = name;
+    for (QChar &c : out)
+        if (c.unicode() >= 0xDC80 && c.unicode() <= 0xDCFF)
+            c = QChar(char16_t(c.unicode() - 0xDC00)); // read as Latin-1, as old systems wrote names
+    return out;
+}
+
+QString fitName(const QString &name, qsizetype maxBytes)
+{
+    if (nativeName(name).size() <= maxBytes)
+        return name;
+    // The extension stays, so that the name keeps its kind; the stem is cut
+    // at a whole character.
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const QString ext = dot > 0 && name.size() - dot <= 16 ? name.mid(dot) : QString();
+    QString stem = name.left(name.size() - ext.size());
+    const qsizetype room = maxBytes - nativeName(ext).size();
+    while (!stem.isEmpty() && nativeName(stem).size() > room) {
+        stem.chop(1);
+        if (!stem.isEmpty() && stem.back().isHighSurrogate())
+            stem.chop(1);
+    }
+    return stem + ext;
 }
 
 namespace {
@@ -57,15 +160,22 @@ namespace {
 // gives a file, so that removing stale ones never touches a user's file.
 const QString TemporaryMarker = QStringLiteral(".nembra-tmp-");
 
+// The longest name a file system here takes, in bytes.
+constexpr qsizetype MaxNameBytes = 255;
+
 QString temporaryPrefix(const QString &name)
 {
-    return u'.' + name + TemporaryMarker;
+    // Room for the dot, the marker and six random letters.
+    const qsizetype room = MaxNameBytes - 1 - TemporaryMarker.size() - 6;
+    return u'.' + fitName(name, room) + TemporaryMarker;
 }
 
 QString reasonOf(int errorNumber)
 {
     const QString text = fileErrorText(errorNumber);
-    return text.isEmpty() ? qt_error_string(errorNumber) : text;
+    return text.isEmpty()
+        ? QStringLiteral("Unerwarteter Fehler des Systems (%1: %2).").arg(errorNumber).arg(qt_error_string(errorNumber))
+        : text;
 }
 
 // A fresh temporary file beside target, made with O_EXCL, with the
@@ -75,7 +185,7 @@ int createTemporary(const QString &target, QString &tempPath)
     const QFileInfo info(target);
     mode_t mode = 0666;
     struct stat st { };
-    if (::stat(QFile::encodeName(target).constData(), &st) == 0)
+    if (::stat(nativeName(target).constData(), &st) == 0)
         mode = st.st_mode & 07777;
     const QString prefix = info.absolutePath() + u'/' + temporaryPrefix(info.fileName());
     static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
@@ -84,7 +194,7 @@ int createTemporary(const QString &target, QString &tempPath)
         for (int i = 0; i < 6; ++i)
             suffix += QLatin1Char(alphabet[QRandomGenerator::global()->bounded(62)]);
         tempPath = prefix + suffix;
-        const int fd = ::open(QFile::encodeName(tempPath).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        const int fd = ::open(nativeName(tempPath).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0 || errno != EEXIST)
             return fd;
     }
@@ -111,7 +221,7 @@ Outcome<> writeFileAtomically(const QString &path, const QByteArray &bytes, Link
         return Outcome<>::failure(reasonOf(errno));
     auto fail = [&](int error) {
         ::close(fd);
-        ::unlink(QFile::encodeName(temp).constData());
+        ::unlink(nativeName(temp).constData());
         return Outcome<>::failure(reasonOf(error));
     };
     qint64 written = 0;
@@ -128,12 +238,12 @@ Outcome<> writeFileAtomically(const QString &path, const QByteArray &bytes, Link
         return fail(errno);
     if (::close(fd) != 0) {
         const int error = errno;
-        ::unlink(QFile::encodeName(temp).constData());
+        ::unlink(nativeName(temp).constData());
         return Outcome<>::failure(reasonOf(error));
     }
-    if (::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) != 0) {
+    if (::rename(nativeName(temp).constData(), nativeName(target).constData()) != 0) {
         const int error = errno;
-        ::unlink(QFile::encodeName(temp).constData());
+        ::unlink(nativeName(temp).constData());
         return Outcome<>::failure(reasonOf(error));
     }
     syncFolder(target);
@@ -146,7 +256,7 @@ namespace {
 // bytes are what is read.
 FileBytes readRegular(const QString &path, qint64 limit, bool wholeOnly)
 {
-    const QByteArray name = QFile::encodeName(path);
+    const QByteArray name = nativeName(path);
     struct stat st { };
     if (::stat(name.constData(), &st) != 0) {
         if (errno != ENOENT && errno != ENOTDIR)
@@ -214,10 +324,22 @@ FileBytes readRegularFileHead(const QString &path, qint64 bytes)
 
 Outcome<QString> keepUnderFreeName(const QString &from, const QString &dir, const QString &stem, const QString &ext)
 {
-    const QByteArray source = QFile::encodeName(from);
+    const QByteArray source = nativeName(from);
+    // A vanished file is named as such, not as a missing folder.
+    struct stat st { };
+    if (::lstat(source.constData(), &st) != 0 && errno == ENOENT)
+        return Outcome<QString>::failure(QStringLiteral("Die Datei existiert nicht mehr."));
     for (int n = 1; n < 10000; ++n) {
-        const QString to = dir + stem + (n == 1 ? QString() : QStringLiteral("-%1").arg(n)) + ext;
-        const QByteArray target = QFile::encodeName(to);
+        // A long stem is shortened to leave room for the number.
+        const QString tail = (n == 1 ? QString() : QStringLiteral("-%1").arg(n)) + ext;
+        QString shortStem = stem;
+        while (!shortStem.isEmpty() && nativeName(shortStem + tail).size() > MaxNameBytes) {
+            shortStem.chop(1);
+            if (!shortStem.isEmpty() && shortStem.back().isHighSurrogate())
+                shortStem.chop(1);
+        }
+        const QString to = dir + shortStem + tail;
+        const QByteArray target = nativeName(to);
         int rc = ::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE);
         if (rc != 0 && errno == EINVAL) {
             // A file system without the flag: a second name, then the first goes.

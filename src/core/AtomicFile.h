@@ -25,6 +25,17 @@ Outcome<> writeFileAtomically(const QString &path, const QByteArray &bytes, Link
 // codes without one of their own.
 QString fileErrorText(int errorNumber);
 
+// File names as this system stores them: bytes, mostly UTF-8. A name that is
+// no UTF-8 (a Latin-1 "caf\xe9.csv" from an old system) keeps each of its
+// stray bytes as a lone surrogate U+DC80..U+DCFF in the program's text, so
+// that the file can still be read, moved and saved under its very name.
+QByteArray nativeName(const QString &path);
+QString fromNativeName(const QByteArray &name);
+// The name to show: stray bytes read as Latin-1 ("café.csv").
+QString readableName(const QString &name);
+// name shortened to at most maxBytes bytes on the disk, its extension kept.
+QString fitName(const QString &name, qsizetype maxBytes);
+
 // Removes the temporary files that writeFileAtomically leaves when the
 // program is killed mid-write: the hidden ".<name>.nembra-tmp-XXXXXX" of a
 // file matching one of the name patterns (e.g. "Nembra.ini", "*.csv") in

@@ -1,3 +1,4 @@
+#include <cerrno>
 #include <csignal>
 
 #include <sys/resource.h>
@@ -5,6 +6,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -62,6 +64,10 @@ private slots:
     void linksFollowedOrRefused();
     void missingFolder();
     void staleTemporariesRemoved();
+    void namesAsTheDiskHasThem_data();
+    void namesAsTheDiskHasThem();
+    void oddAndLongNamesWrittenAndMoved();
+    void reasonsInGerman();
     void fullDiskKeepsOldFiles();
 };
 
@@ -163,6 +169,82 @@ void TestAtomicFile::staleTemporariesRemoved()
              QStringList({".a_001.csv.nembra-tmp-kurz", ".b_002.csv.nembra-tmp-Qw12er", ".notiz.txt.nembra-tmp-abcdef",
                           "Nembra.ini", "Nembra.ini.2024ab", "Nembra.ini.backup", "a_001.csv", "a_001.csv.bak",
                           "aufnahme.csv.orig12", "x_001.csv.kopie1"}));
+}
+
+void TestAtomicFile::namesAsTheDiskHasThem_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("readable");
+    QTest::newRow("UTF-8") << QByteArray("Aufnahme_Müller_€_𝄞.csv") << QStringLiteral("Aufnahme_Müller_€_𝄞.csv");
+    QTest::newRow("Latin-1") << QByteArray("caf\xe9.csv") << QStringLiteral("café.csv");
+    QTest::newRow("cut sequence") << QByteArray("a\xc3.csv") << QStringLiteral("aÃ.csv");
+    QTest::newRow("overlong") << QByteArray("\xc0\xaf.csv") << QStringLiteral("À¯.csv");
+    QTest::newRow("encoded surrogate") << QByteArray("\xed\xa0\x80.csv") << QStringLiteral("í\u00a0\u0080.csv");
+    QTest::newRow("beyond U+10FFFF") << QByteArray("\xf4\x90\x80\x80") << QStringLiteral("ô\u0090\u0080\u0080");
+}
+
+void TestAtomicFile::namesAsTheDiskHasThem()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, readable);
+    // Every byte comes back, and the name to show reads as expected.
+    const QString name = fromNativeName(bytes);
+    QCOMPARE(nativeName(name), bytes);
+    QCOMPARE(readableName(name), readable);
+}
+
+void TestAtomicFile::oddAndLongNamesWrittenAndMoved()
+{
+    QTemporaryDir dir;
+    const QByteArray folder = QFile::encodeName(dir.path()) + '/';
+    // A record under a name that is no UTF-8 is read, saved back under the
+    // very same name, and moved.
+    const QString odd = dir.path() + u'/' + fromNativeName("caf\xe9.csv");
+    QVERIFY(writeFileAtomically(odd, "eins"));
+    QCOMPARE(readFile(QString::fromLatin1(folder + "caf\xe9.csv")), QByteArray("<fehlt>")); // Qt cannot name it
+    QCOMPARE(**readRegularFile(odd, 100), QByteArray("eins"));
+    QVERIFY(writeFileAtomically(odd, "zwei", Links::Refuse));
+    QCOMPARE(**readRegularFile(odd, 100), QByteArray("zwei"));
+    QVERIFY(QDir().mkpath(dir.filePath("Papierkorb")));
+    const Outcome<QString> moved = keepUnderFreeName(odd, dir.filePath("Papierkorb/"), fromNativeName("caf\xe9"),
+                                                     ".csv");
+    QVERIFY2(moved, qPrintable(moved.reason()));
+    QCOMPARE(**readRegularFile(*moved, 100), QByteArray("zwei"));
+    QCOMPARE(nativeName(*moved), folder + "Papierkorb/caf\xe9.csv");
+
+    // A name of 254 bytes: saved back (its temporary name is shortened) and
+    // moved twice under the same name (the second shortened for its number).
+    const QString stem = QString(125, QChar(u'ä')) + u'x'; // 251 bytes
+    QCOMPARE(nativeName(stem + ".csv").size(), 255);
+    for (int round = 1; round <= 2; ++round) {
+        const QString longName = dir.filePath(stem + ".csv");
+        QVERIFY(writeFileAtomically(longName, "alt"));
+        const Outcome<> saved = writeFileAtomically(longName, "neu", Links::Refuse);
+        QVERIFY2(saved, qPrintable(saved.reason()));
+        QCOMPARE(readFile(longName), QByteArray("neu"));
+        const Outcome<QString> kept = keepUnderFreeName(longName, dir.filePath("Papierkorb/"), stem, ".csv");
+        QVERIFY2(kept, qPrintable(kept.reason()));
+        QVERIFY(nativeName(QFileInfo(*kept).fileName()).size() <= 255);
+        QCOMPARE(QFileInfo(*kept).fileName().endsWith(round == 1 ? "x.csv" : "-2.csv"), true);
+        QCOMPARE(readFile(*kept), QByteArray("neu"));
+    }
+    QCOMPARE(leftovers(dir.path()), QStringList()); // no temporary file stays
+}
+
+void TestAtomicFile::reasonsInGerman()
+{
+    QTemporaryDir dir;
+    // A file gone since it was listed is named as such.
+    const Outcome<QString> gone = keepUnderFreeName(dir.filePath("weg.csv"), dir.path() + u'/', "neu", ".csv");
+    QCOMPARE(gone.reason(), QStringLiteral("Die Datei existiert nicht mehr."));
+    // A loop of links in the path.
+    QVERIFY(QFile::link(dir.filePath("b"), dir.filePath("a")));
+    QVERIFY(QFile::link(dir.filePath("a"), dir.filePath("b")));
+    const FileBytes looped = readRegularFile(dir.filePath("a/x.csv"), 100);
+    QCOMPARE(looped.reason(), QStringLiteral("Der Pfad enthält zu viele Verweise (symbolische Links)."));
+    // Every code the program meets has a German text; others say it is the system's.
+    for (const int code : {EXDEV, ELOOP, ENAMETOOLONG, EISDIR, EEXIST, EBUSY, EMFILE, ENOSPC, EACCES, ENOENT})
+        QVERIFY2(!fileErrorText(code).isEmpty(), qPrintable(QString::number(code)));
 }
 
 void TestAtomicFile::fullDiskKeepsOldFiles()

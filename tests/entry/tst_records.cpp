@@ -13,6 +13,9 @@
 #include <QTableView>
 #include <QTimer>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "CsvExport.h"
 #include "RecordFile.h"
 #include "RecordsWindow.h"
@@ -40,6 +43,8 @@ private slots:
     void fileChangedSinceOpeningIsAskedAbout();
     void nextRecordKeepsTheFieldDay();
     void deleteMovesToTrash();
+    void oddNamesListedCombinedCheckedAndDeleted();
+    void trashThatIsALinkAndVanishedFiles();
 
 private:
     template<class T = QWidget>
@@ -475,6 +480,87 @@ void TestRecords::deleteMovesToTrash()
     QVERIFY(QFile::exists(keep));
     QVERIFY(!QFile::exists(gone));
     QCOMPARE(bytesOf(data("Papierkorb/weg.csv")), bytes);
+}
+
+// A record under a name from an old system (Latin-1, no UTF-8) is listed
+// under its readable form, combined with "Alle", found by the duplicate
+// check and moved into the trash under its own bytes.
+void TestRecords::oddNamesListedCombinedCheckedAndDeleted()
+{
+    const QByteArray odd = QFile::encodeName(data(QString())) + "caf\xe9.csv";
+    const QByteArray bytes = CsvExport::prepareFile(record("Café am Hang", "03.05.2010")).bytes;
+    const int fd = ::open(odd.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    QVERIFY(fd >= 0);
+    QCOMPARE(::write(fd, bytes.constData(), size_t(bytes.size())), ssize_t(bytes.size()));
+    ::close(fd);
+    writeRecord("a.csv", record("A", "01.05.2010"));
+
+    // The duplicate check knows it.
+    RecordFolder::Catalog catalog;
+    const auto found = catalog.sameEvent(data(QString()), record("Café am Hang", "03.05.2010"), QString());
+    QVERIFY(found);
+    QCOMPARE(found->fileName, QStringLiteral("café.csv"));
+
+    const QString target = data("Zusammenfassung.csv");
+    fx_.msgs->savePath = target;
+    openRecords([&](TRecordsWindow *window) {
+        QCOMPARE(column(window, TRecordsWindow::FileName), QStringList({"café.csv", "a.csv"}));
+        auto *table = controlOf<QTableView>(*window, "TabelleAufnahmen");
+        table->setFocus();
+        QTest::keyClick(table, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::AltModifier);
+        QTRY_VERIFY2(QFile::exists(target), qPrintable(fx_.msgs->texts().join('|')));
+        QCOMPARE(RecordFile::parse(bytesOf(target)).records.size(), 2);
+        // Both go into the trash, the odd one under its own name.
+        table->setFocus();
+        table->clearSelection();
+        for (int row = 0; row < table->model()->rowCount(); ++row)
+            if (table->model()->index(row, TRecordsWindow::FileName).data().toString() != "Zusammenfassung.csv")
+                table->selectionModel()->select(table->model()->index(row, 0),
+                                                QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        fx_.msgs->shown.clear();
+        QTest::keyClick(table, Qt::Key_Delete);
+        QCOMPARE(fx_.msgs->shown.size(), 1); // the question only, no failure
+        QCOMPARE(column(window, TRecordsWindow::FileName), QStringList({"Zusammenfassung.csv"}));
+    });
+    QCOMPARE(::access((QFile::encodeName(data("Papierkorb/")) + "caf\xe9.csv").constData(), F_OK), 0);
+    QCOMPARE(::access(odd.constData(), F_OK), -1);
+}
+
+// A trash folder that is a link elsewhere is not used; a file deleted from
+// outside after the list was shown is named with a German reason.
+void TestRecords::trashThatIsALinkAndVanishedFiles()
+{
+    QTemporaryDir elsewhere;
+    QVERIFY(QFile::link(elsewhere.path(), data("Papierkorb")));
+    const QString kept = writeRecord("bleibt.csv", record("A", "01.05.2010"));
+    openRecords([&](TRecordsWindow *window) {
+        auto *table = controlOf<QTableView>(*window, "TabelleAufnahmen");
+        table->setFocus();
+        QTest::keyClick(table, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(table, Qt::Key_Delete);
+        const QString said = fx_.msgs->texts().constLast();
+        QVERIFY2(said.contains("bleibt.csv: Der Ordner \"Papierkorb\" ist ein Verweis"), qPrintable(said));
+        QCOMPARE(column(window, TRecordsWindow::FileName), QStringList({"bleibt.csv"}));
+    });
+    QVERIFY(QFile::exists(kept));
+    QVERIFY(QDir(elsewhere.path()).isEmpty());
+
+    QVERIFY(QFile::remove(data("Papierkorb")));
+    const QString gone = writeRecord("weg.csv", record("B", "02.05.2010"));
+    openRecords([&](TRecordsWindow *window) {
+        auto *table = controlOf<QTableView>(*window, "TabelleAufnahmen");
+        table->setFocus();
+        QTest::keyClick(table, Qt::Key_A, Qt::ControlModifier);
+        QVERIFY(QFile::remove(gone));
+        fx_.msgs->shown.clear();
+        QTest::keyClick(table, Qt::Key_Delete);
+        const QString said = fx_.msgs->texts().constLast();
+        QVERIFY2(said.endsWith("weg.csv: Die Datei existiert nicht mehr."), qPrintable(said));
+        QCOMPARE(column(window, TRecordsWindow::FileName), QStringList());
+    });
+    QVERIFY(!QFile::exists(kept));
+    QVERIFY(QFile::exists(data("Papierkorb/bleibt.csv")));
 }
 
 NEMBRA_WIDGET_TEST_MAIN(TestRecords)

@@ -193,7 +193,9 @@ bool RecordKeeper::write()
     if (!reopenedFile_.isEmpty()) {
         // A reopened record goes back to its own file, after the question.
         dialog.directory = QFileInfo(reopenedFile_).absolutePath();
-        dialog.fileName = QFileInfo(reopenedFile_).completeBaseName();
+        // A name that is no UTF-8 cannot pass the dialog: its readable form
+        // is proposed, and the record is saved under it beside the old file.
+        dialog.fileName = readableName(QFileInfo(reopenedFile_).completeBaseName());
     }
     const QString path = chooseSavePath(dialog);
     if (path.isEmpty())

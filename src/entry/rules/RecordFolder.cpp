@@ -1,6 +1,10 @@
 #include "RecordFolder.h"
 
 #include <algorithm>
+#include <cerrno>
+
+#include <dirent.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFileInfo>
@@ -17,16 +21,56 @@ QString folderWithSeparator(const QString &folder)
     return folder.endsWith(u'/') ? folder : folder + u'/';
 }
 
+// A file as the folder lists it: its name with every byte kept (a name that
+// is no UTF-8 included), its time stamp and size as stat gives them.
+struct Listed {
+    QString path;
+    QDateTime modified;
+    qint64 size = 0;
+};
+
+void stamp(const QString &path, QDateTime &modified, qint64 &size)
+{
+    struct stat st { };
+    if (::stat(nativeName(path).constData(), &st) != 0)
+        return; // a dangling link or a file gone meanwhile: read and reported as such
+    modified = QDateTime::fromMSecsSinceEpoch(qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000);
+    size = st.st_size;
+}
+
+// Every entry of folder named "*.csv" (in any case) that is not a folder, by name.
+QList<Listed> listCsvFiles(const QString &folder)
+{
+    QList<Listed> files;
+    const QString base = folderWithSeparator(QFileInfo(folder).absoluteFilePath());
+    DIR *dir = ::opendir(nativeName(base).constData());
+    if (!dir)
+        return files;
+    while (const dirent *e = ::readdir(dir)) {
+        const QString name = fromNativeName(QByteArray(e->d_name));
+        if (name.size() <= 4 || !name.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive) || name.startsWith(u'.'))
+            continue;
+        Listed file;
+        file.path = base + name;
+        struct stat st { };
+        if (::stat(nativeName(file.path).constData(), &st) == 0 && S_ISDIR(st.st_mode))
+            continue;
+        stamp(file.path, file.modified, file.size);
+        files.append(file);
+    }
+    ::closedir(dir);
+    std::sort(files.begin(), files.end(), [](const Listed &a, const Listed &b) { return a.path < b.path; });
+    return files;
+}
+
 } // namespace
 
 Entry readEntry(const QString &path)
 {
     Entry entry;
-    const QFileInfo info(path);
-    entry.path = info.absoluteFilePath();
-    entry.fileName = info.fileName();
-    entry.modified = info.lastModified();
-    entry.size = info.size();
+    entry.path = QFileInfo(path).absoluteFilePath();
+    entry.fileName = readableName(QFileInfo(path).fileName());
+    stamp(entry.path, entry.modified, entry.size);
     const FileBytes file = readRegularFile(path, MaxRecordBytes);
     if (!file || !*file) {
         entry.note = file ? QStringLiteral("Die Datei existiert nicht mehr.") : file.reason();
@@ -54,15 +98,14 @@ Entry readEntry(const QString &path)
 
 QList<Entry> Catalog::scan(const QString &folder)
 {
-    const QFileInfoList files = QDir(folder).entryInfoList({QStringLiteral("*.csv")}, QDir::Files | QDir::System,
-                                                           QDir::Name);
+    const QList<Listed> files = listCsvFiles(folder);
     QList<Entry> entries;
     entries.reserve(files.size());
     QHash<QString, Entry> kept;
-    for (const QFileInfo &info : files) {
-        const QString path = info.absoluteFilePath();
+    for (const Listed &file : files) {
+        const QString &path = file.path;
         auto cached = cache_.constFind(path);
-        if (cached != cache_.constEnd() && cached->modified == info.lastModified() && cached->size == info.size())
+        if (cached != cache_.constEnd() && cached->modified == file.modified && cached->size == file.size)
             entries.append(*cached);
         else
             entries.append(readEntry(path));
@@ -114,6 +157,17 @@ QString combinedFileName(const QList<Entry> &records)
 Outcome<> moveToTrash(const QString &folder, const QString &path)
 {
     const QString trash = folderWithSeparator(folder) + QLatin1String(TrashFolder);
+    // The trash is a folder of the data folder's own: through a link the
+    // records would leave the data folder (or cross to another disk).
+    struct stat st { };
+    if (::lstat(nativeName(trash).constData(), &st) == 0 && !S_ISDIR(st.st_mode))
+        return Outcome<>::failure(
+            S_ISLNK(st.st_mode)
+                ? QStringLiteral("Der Ordner \"%1\" ist ein Verweis auf einen anderen Ort; Aufnahmen werden nicht "
+                                 "aus dem Datenordner hinaus verschoben. Bitte den Verweis durch einen Ordner "
+                                 "ersetzen.")
+                      .arg(QLatin1String(TrashFolder))
+                : QStringLiteral("An der Stelle des Ordners \"%1\" steht eine Datei.").arg(QLatin1String(TrashFolder)));
     if (!QDir().mkpath(trash))
         return Outcome<>::failure(QStringLiteral("Der Ordner \"%1\" kann nicht angelegt werden.").arg(trash));
     const QFileInfo info(path);
