@@ -1,7 +1,11 @@
-// The records window with 1,000 record files of 20 taxa each: the folder read
-// the first time, read again with every file unchanged (kept from the first
-// read), and the window made and shown with its table filled.
+// The records window with 1,000 and with 10,000 record files (a decade of
+// records) of 20 taxa each: the folder read the first time, read again with
+// every file unchanged (kept from the first read), and the window made and
+// shown with its table filled.
 // Run on the offscreen platform: QT_QPA_PLATFORM=offscreen build/bin/bench_records
+#include <map>
+#include <memory>
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -14,15 +18,19 @@
 
 namespace {
 
-constexpr int Files = 1000;
 constexpr int TaxaPerFile = 20;
 
-// One folder for the whole run, filled once.
-const QString &recordFolder()
+// One folder of each size for the whole run, filled once.
+QString recordFolder(int files)
 {
-    static QTemporaryDir dir;
-    static const QString folder = [] {
-        for (int f = 0; f < Files; ++f) {
+    static std::map<int, std::unique_ptr<QTemporaryDir>> folders;
+    auto &made = folders[files];
+    if (made)
+        return made->path();
+    made = std::make_unique<QTemporaryDir>();
+    QTemporaryDir &dir = *made;
+    {
+        for (int f = 0; f < files; ++f) {
             ObservationRecord r;
             for (int t = 0; t < TaxaPerFile; ++t)
                 r.taxa.append({QStringLiteral("Achillea millefolium ssp. v%1").arg(t), QStringLiteral("*"),
@@ -38,39 +46,38 @@ const QString &recordFolder()
             r.gridReference = QStringLiteral("5408/132");
             r.gridSystem = SystemChoice::grid(QStringLiteral("QQQ"));
             r.description = QStringLiteral("Sonniger Hang über dem Bach, Weg und Wiese");
-            QFile file(dir.filePath(QStringLiteral("record_%1.csv").arg(f, 4, 10, QChar(u'0'))));
+            QFile file(dir.filePath(QStringLiteral("record_%1.csv").arg(f, 5, 10, QChar(u'0'))));
             file.open(QIODevice::WriteOnly);
             file.write(CsvExport::prepareFile(r).bytes);
         }
-        return dir.path();
-    }();
-    return folder;
+    }
+    return dir.path();
 }
 
 void listFirstTime(benchmark::State &state)
 {
-    const QString &folder = recordFolder();
+    const QString folder = recordFolder(int(state.range(0)));
     for (auto _ : state) {
         RecordFolder::Catalog catalog;
         benchmark::DoNotOptimize(catalog.scan(folder).size());
     }
 }
-BENCHMARK(listFirstTime)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(listFirstTime)->Arg(1000)->Arg(10000)->ArgName("files")->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void listAgainUnchanged(benchmark::State &state)
 {
-    const QString &folder = recordFolder();
+    const QString folder = recordFolder(int(state.range(0)));
     RecordFolder::Catalog catalog;
     catalog.scan(folder);
     for (auto _ : state)
         benchmark::DoNotOptimize(catalog.scan(folder).size());
 }
-BENCHMARK(listAgainUnchanged)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(listAgainUnchanged)->Arg(1000)->Arg(10000)->ArgName("files")->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // Ctrl+O to the shown window, the first time in a run and a later time.
 void windowShown(benchmark::State &state)
 {
-    const QString &folder = recordFolder();
+    const QString folder = recordFolder(int(state.range(1)));
     RecordFolder::Catalog catalog;
     if (state.range(0))
         catalog.scan(folder);
@@ -85,7 +92,11 @@ void windowShown(benchmark::State &state)
         QCoreApplication::processEvents();
     }
 }
-BENCHMARK(windowShown)->Arg(0)->Arg(1)->ArgName("kept")->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(windowShown)
+    ->ArgsProduct({{0, 1}, {1000, 10000}})
+    ->ArgNames({"kept", "files"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 } // namespace
 

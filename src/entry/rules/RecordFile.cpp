@@ -50,6 +50,39 @@ SavedRecord eventOf(const QStringList &fields)
     return record;
 }
 
+// Windows-1252 as the files are written in: a table instead of a converter
+// looked up by name for every file of the list. The five bytes without a
+// character become the C1 controls of the same number, which no record holds.
+QString decodeWindows1252(QByteArrayView bytes)
+{
+    static constexpr char16_t High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                          0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                          0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                          0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+    QString text(bytes.size(), Qt::Uninitialized);
+    char16_t *out = reinterpret_cast<char16_t *>(text.data());
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        *out++ = b >= 0x80 && b < 0xA0 ? High[b - 0x80] : char16_t(b);
+    }
+    return text;
+}
+
+// The line the program writes for a record's first taxon. Each record's
+// lines share its event and every taxon field is written as it stands (no
+// control character, no quote: both refused before), so a record whose first
+// line comes out the same is written exactly as it was read.
+QString firstLineAsWritten(const SavedRecord &saved)
+{
+    ObservationRecord record = toObservationRecord(saved);
+    record.taxa = record.taxa.mid(0, 1);
+    bool tooLong = false;
+    const QString grid = CsvExport::gridField(record.gridReference, record.gridSystem.code, &tooLong);
+    const QString text = CsvExport::fileText(record, record.system.code, grid);
+    const qsizetype start = text.indexOf(u'\n') + 1;
+    return text.sliced(start, text.size() - start - 2);
+}
+
 Read foreign(const QString &reason)
 {
     Read read;
@@ -109,42 +142,54 @@ Read parse(const QByteArray &bytes)
     }
     if (start != bytes.size())
         return foreign(QStringLiteral("Die letzte Zeile endet nicht mit CR LF."));
-    QStringDecoder decoder("windows-1252", QStringConverter::Flag::Stateless);
-    if (QString(decoder.decode(lines.constFirst())) != CsvExport::headerLine())
+    static const QString header = CsvExport::headerLine();
+    if (decodeWindows1252(lines.constFirst()) != header)
         return foreign(QStringLiteral("Die erste Zeile ist nicht die Kopfzeile einer Aufnahme."));
     if (lines.size() < 2)
         return foreign(QStringLiteral("Die Datei enthält keine Sippe."));
 
     Read read;
-    QList<qsizetype> firstLines; // of each record, from 1
-    QStringList lastEvent;
+    QString lastEvent; // the event part of the line before, from its fifth field on
     for (qsizetype n = 1; n < lines.size(); ++n) {
-        const QString line = decoder.decode(lines[n]);
-        for (QChar c : line)
+        const QString line = decodeWindows1252(lines[n]);
+        // A line is 14 fields in double quotes, with no quote and no byte
+        // outside Windows-1252 within them.
+        qsizetype quotes = 0;
+        for (const QChar c : line) {
             if (c.unicode() >= 0x80 && c.unicode() < 0xA0)
                 return foreign(
                     QStringLiteral("Zeile %1 enthält ein Byte, das in Windows-1252 kein Zeichen ist.").arg(n + 1));
-        QStringList fields;
-        if (!splitLine(line, fields))
-            return foreign(QStringLiteral("Zeile %1 hat nicht 14 Felder in Anführungszeichen.").arg(n + 1));
-        const QStringList event = fields.mid(4);
-        if (read.records.isEmpty() || event != lastEvent) {
-            read.records.append(eventOf(fields));
-            firstLines.append(n + 1);
-            lastEvent = event;
+            quotes += c == u'"';
         }
-        read.records.last().taxa.append({fields[0], fields[1], fields[2], fields[3]});
-    }
-    // What the program would write for each record must be what is there.
-    QList<QByteArray> written;
-    for (const SavedRecord &record : std::as_const(read.records))
-        written.append(fileBytes(record));
-    if (combine(written) != bytes) {
-        qsizetype at = 0, line = 1;
-        const QByteArray again = combine(written);
-        while (at < bytes.size() && at < again.size() && bytes[at] == again[at])
-            line += bytes[at++] == '\n';
-        return foreign(QStringLiteral("Zeile %1 weicht vom Format des Programms ab.").arg(line));
+        if (quotes != 2 * CsvExport::FieldCount || !line.startsWith(u'"') || !line.endsWith(u'"'))
+            return foreign(QStringLiteral("Zeile %1 hat nicht 14 Felder in Anführungszeichen.").arg(n + 1));
+        // The quotes stand only around the fields: 13 separators, and from the
+        // fifth field on the line names its record's event.
+        qsizetype separators[CsvExport::FieldCount - 1];
+        qsizetype at = 1;
+        for (qsizetype &separator : separators) {
+            separator = line.indexOf(Separator, at);
+            if (separator < 0)
+                return foreign(QStringLiteral("Zeile %1 hat nicht 14 Felder in Anführungszeichen.").arg(n + 1));
+            at = separator + Separator.size();
+        }
+        const QStringView event = QStringView(line).sliced(separators[3] + Separator.size());
+        const bool firstOfRecord = read.records.isEmpty() || event != lastEvent;
+        if (firstOfRecord) {
+            QStringList fields;
+            if (!splitLine(line, fields))
+                return foreign(QStringLiteral("Zeile %1 hat nicht 14 Felder in Anführungszeichen.").arg(n + 1));
+            read.records.append(eventOf(fields));
+            lastEvent = event.toString();
+        }
+        const auto field = [&](int f) {
+            const qsizetype start = f == 0 ? 1 : separators[f - 1] + Separator.size();
+            return line.sliced(start, separators[f] - start);
+        };
+        read.records.last().taxa.append({field(0), field(1), field(2), field(3)});
+        // What the program would write must be what is there.
+        if (firstOfRecord && firstLineAsWritten(read.records.constLast()) != line)
+            return foreign(QStringLiteral("Zeile %1 weicht vom Format des Programms ab.").arg(n + 1));
     }
     read.outcome = read.records.size() == 1 ? Read::Outcome::Record : Read::Outcome::Combined;
     return read;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <thread>
+#include <vector>
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -25,17 +27,22 @@ QString folderWithSeparator(const QString &folder)
 // is no UTF-8 included), its time stamp and size as stat gives them.
 struct Listed {
     QString path;
-    QDateTime modified;
+    qint64 modified = 0;
     qint64 size = 0;
 };
 
-void stamp(const QString &path, QDateTime &modified, qint64 &size)
+void stamp(const struct stat &st, qint64 &modified, qint64 &size)
+{
+    modified = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    size = st.st_size;
+}
+
+void stamp(const QString &path, qint64 &modified, qint64 &size)
 {
     struct stat st { };
-    if (::stat(nativeName(path).constData(), &st) != 0)
-        return; // a dangling link or a file gone meanwhile: read and reported as such
-    modified = QDateTime::fromMSecsSinceEpoch(qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000);
-    size = st.st_size;
+    if (::stat(nativeName(path).constData(), &st) == 0)
+        stamp(st, modified, size);
+    // else a dangling link or a file gone meanwhile: read and reported as such
 }
 
 // Every entry of folder named "*.csv" (in any case) that is not a folder, by name.
@@ -53,9 +60,11 @@ QList<Listed> listCsvFiles(const QString &folder)
         Listed file;
         file.path = base + name;
         struct stat st { };
-        if (::stat(nativeName(file.path).constData(), &st) == 0 && S_ISDIR(st.st_mode))
-            continue;
-        stamp(file.path, file.modified, file.size);
+        if (::fstatat(::dirfd(dir), e->d_name, &st, 0) == 0) {
+            if (S_ISDIR(st.st_mode))
+                continue;
+            stamp(st, file.modified, file.size);
+        }
         files.append(file);
     }
     ::closedir(dir);
@@ -68,8 +77,8 @@ QList<Listed> listCsvFiles(const QString &folder)
 Entry readEntry(const QString &path)
 {
     Entry entry;
-    entry.path = QFileInfo(path).absoluteFilePath();
-    entry.fileName = readableName(QFileInfo(path).fileName());
+    entry.path = QDir::isAbsolutePath(path) ? QDir::cleanPath(path) : QFileInfo(path).absoluteFilePath();
+    entry.fileName = readableName(entry.path.sliced(entry.path.lastIndexOf(u'/') + 1));
     stamp(entry.path, entry.modified, entry.size);
     const FileBytes file = readRegularFile(path, MaxRecordBytes);
     if (!file || !*file) {
@@ -99,18 +108,32 @@ Entry readEntry(const QString &path)
 QList<Entry> Catalog::scan(const QString &folder)
 {
     const QList<Listed> files = listCsvFiles(folder);
-    QList<Entry> entries;
-    entries.reserve(files.size());
-    QHash<QString, Entry> kept;
-    for (const Listed &file : files) {
-        const QString &path = file.path;
-        auto cached = cache_.constFind(path);
-        if (cached != cache_.constEnd() && cached->modified == file.modified && cached->size == file.size)
-            entries.append(*cached);
+    QList<Entry> entries(files.size());
+    QList<qsizetype> unread;
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        auto cached = cache_.constFind(files[i].path);
+        if (cached != cache_.constEnd() && cached->modified == files[i].modified && cached->size == files[i].size)
+            entries[i] = *cached;
         else
-            entries.append(readEntry(path));
-        kept.insert(path, entries.constLast());
+            unread.append(i);
     }
+    // A decade of records is read on every core: each file on its own.
+    const qsizetype workers = qBound<qsizetype>(1, qsizetype(std::thread::hardware_concurrency()),
+                                                qMin<qsizetype>(8, unread.size() / 64));
+    std::vector<std::thread> threads;
+    for (qsizetype w = 1; w < workers; ++w)
+        threads.emplace_back([&, w] {
+            for (qsizetype k = w; k < unread.size(); k += workers)
+                entries[unread[k]] = readEntry(files[unread[k]].path);
+        });
+    for (qsizetype k = 0; k < unread.size(); k += workers)
+        entries[unread[k]] = readEntry(files[unread[k]].path);
+    for (std::thread &thread : threads)
+        thread.join();
+    QHash<QString, Entry> kept;
+    kept.reserve(entries.size());
+    for (const Entry &entry : std::as_const(entries))
+        kept.insert(entry.path, entry);
     // Files gone from the folder leave the cache.
     cache_ = std::move(kept);
     return entries;

@@ -25,7 +25,7 @@ inline constexpr qint64 MaxRecordBytes = 16 * 1024 * 1024;
 struct Entry {
     QString path;
     QString fileName;
-    QDateTime modified;
+    qint64 modified = 0; // nanoseconds since the epoch, as the file system keeps it
     qint64 size = 0;
     RecordFile::Read::Outcome kind = RecordFile::Read::Outcome::Foreign;
     // Why it is not a record (a foreign file) or what it is (a combined one), German.
@@ -44,7 +44,8 @@ Entry readEntry(const QString &path);
 
 class Catalog {
 public:
-    // Every "*.csv" file of folder, by file name.
+    // Every "*.csv" file of folder, by file name. New and changed files are
+    // read on all cores.
     QList<Entry> scan(const QString &folder);
 
     // A record file of folder (other than `except`) of the same date,
