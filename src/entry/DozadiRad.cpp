@@ -360,7 +360,7 @@ void TForm1::restoreDraft(const RecordDraft &draft)
     location_->setSystem(record.system);
     location_->setGridSystem(record.gridSystem);
     QString description = record.description;
-    m_ui->Memo1->setPlainText(description.replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    m_ui->Memo1->showText(description.replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     m_ui->LMDImageComboBox1->setCurrentIndex(
         record.sampleType.isEmpty() ? -1 : m_ui->LMDImageComboBox1->findText(record.sampleType));
     ObserverList::tick(m_ui->CheckListBox1, record.observers);

@@ -1,3 +1,4 @@
+#include <QClipboard>
 #include <QComboBox>
 #include <QCryptographicHash>
 #include <QDir>
@@ -110,6 +111,7 @@ private slots:
     void savedRecordIsNotOfferedAgain();
     void failedSaveIsOfferedAgain();
     void unreadableDraftThatCannotMoveIsSaidSo();
+    void endlessWordIsShownUnwrappedAndKept();
 
 private:
     FormFixture fx_;
@@ -521,6 +523,43 @@ int main(int argc, char *argv[])
     NembraApplication app(argc, argv);
     TestDraft test;
     return QTest::qExec(&test, argc, argv);
+}
+
+// A description of one endless word (in a draft, pasted) is shown unwrapped,
+// where Qt's line breaking would take minutes, and is kept as it is; a
+// description of words wraps as before.
+void TestDraft::endlessWordIsShownUnwrappedAndKept()
+{
+    fx_.make(Taxa, Observers);
+    QVERIFY(showActive(*fx_.form));
+    auto *memo = controlOf<QPlainTextEdit>(*fx_.form, "Memo1");
+    const QString word(20000, u'x');
+    RecordDraft draft = fx_.form->captureDraft();
+    draft.record.description = word;
+    fx_.form->restoreDraft(draft);
+    QCOMPARE(memo->lineWrapMode(), QPlainTextEdit::NoWrap);
+    QCOMPARE(fx_.form->captureDraft().record.description, word);
+
+    // Emptied and typed into, it wraps again.
+    memo->setFocus();
+    QTest::keyClick(memo, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(memo, Qt::Key_Delete);
+    QTest::keyClicks(memo, "Sonniger Hang");
+    QCOMPARE(memo->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+
+    // Pasted with Ctrl+V: unwrapped before it arrives, and whole.
+    QGuiApplication::clipboard()->setText(word);
+    QTest::keyClick(memo, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(memo->lineWrapMode(), QPlainTextEdit::NoWrap);
+    QCOMPARE(fx_.form->captureDraft().record.description, QStringLiteral("Sonniger Hang") + word);
+
+    // Many words of the same length wrap.
+    QString words;
+    while (words.size() < word.size())
+        words += QStringLiteral("Wiesenrand ");
+    draft.record.description = words;
+    fx_.form->restoreDraft(draft);
+    QCOMPARE(memo->lineWrapMode(), QPlainTextEdit::WidgetWidth);
 }
 
 #include "tst_draft.moc"
