@@ -1,6 +1,14 @@
 #include "FieldPosition.h"
 
+#include <atomic>
+#include <memory>
+#include <thread>
+
+#include <malloc.h>
+
 #include <QFileInfo>
+
+#include "BoundedWait.h"
 
 #include "AtomicFile.h"
 #include "GpxReader.h"
@@ -31,6 +39,36 @@ PositionRead unreadable(const FileBytes &read)
 } // namespace
 
 PositionRead readPositionFile(const QString &path)
+{
+    PositionRead read = readPositionFileOnce(path);
+    // A large file's parse leaves hundreds of megabytes in the allocator's
+    // free lists: they go back to the system, not kept for the rest of the run.
+    if (QFileInfo(path).size() > 4 * 1024 * 1024)
+        malloc_trim(0);
+    return read;
+}
+
+PositionRead readPositionFileWhileWaiting(const QString &path, int limitMs)
+{
+    // Shared with the reading thread, which may outlive a wait that gave up.
+    struct Shared {
+        std::atomic<bool> done{false};
+        PositionRead read = PositionRead::failure(QString());
+    };
+    auto shared = std::make_shared<Shared>();
+    std::thread([shared, path] {
+        shared->read = readPositionFile(path);
+        shared->done = true;
+    }).detach();
+    BoundedWait wait(limitMs, BoundedWait::Input::Excluded);
+    wait.pollEvery(20);
+    if (!wait.until([&shared] { return shared->done.load(); }))
+        return PositionRead::failure(
+            QStringLiteral("Das Lesen der Datei dauert zu lange; sie wurde nicht übernommen."));
+    return shared->read;
+}
+
+PositionRead readPositionFileOnce(const QString &path)
 {
     const FileBytes head = readRegularFileHead(path, PhotoHeadBytes);
     if (!head || !*head)

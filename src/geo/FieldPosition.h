@@ -38,3 +38,9 @@ inline constexpr qint64 PhotoHeadBytes = 1024 * 1024;
 // A GPX file, a JPEG photo or a HEIF photo (HEIC), told apart by its first
 // bytes; anything else is refused as neither.
 PositionRead readPositionFile(const QString &path);
+// The same on a thread of its own while the window keeps painting (no key
+// or click reaches it meanwhile): a 64 MB GPX file takes seconds. A read not
+// done within limitMs is given up with its German reason.
+PositionRead readPositionFileWhileWaiting(const QString &path, int limitMs = 120000);
+// readPositionFile without giving the parse's memory back.
+PositionRead readPositionFileOnce(const QString &path);

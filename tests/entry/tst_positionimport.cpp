@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
@@ -57,11 +58,19 @@ private:
     {
         fx_.msgs->openPath = path;
         choiceSeen_ = false;
+        // The file is read while the form waits: the dialog comes after.
+        auto *poll = new QTimer(this);
+        QElapsedTimer waited;
+        waited.start();
         if (whileOpen)
-            QTimer::singleShot(0, this, [this, whileOpen] {
+            connect(poll, &QTimer::timeout, this, [this, whileOpen, poll, waited] {
                 auto *dialog = qobject_cast<TPositionChoice *>(QApplication::activeModalWidget());
-                if (!dialog)
+                if (!dialog) {
+                    if (waited.elapsed() > 5000)
+                        poll->stop();
                     return;
+                }
+                poll->stop();
                 choiceSeen_ = true;
                 // As the window manager would activate it.
                 QVERIFY(showActive(*dialog));
@@ -69,7 +78,9 @@ private:
                 if (dialog->isVisible()) // a failed check: the test goes on
                     dialog->reject();
             });
+        poll->start(10);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_G, Qt::ControlModifier);
+        poll->deleteLater();
         // The window manager gives the form back the keyboard.
         QApplication::setActiveWindow(fx_.form.get());
     }
@@ -148,7 +159,7 @@ void TestPositionImport::escapeInTheChoiceChangesNothing()
 {
     const ObservationRecord before = fx_.form->currentRecord();
     importFile(file("Tag.gpx", threeWaypoints()),
-               [](TPositionChoice *dialog) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); });
+               [](TPositionChoice *) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); });
     QVERIFY(choiceSeen_);
     QVERIFY(!QApplication::activeModalWidget());
     QVERIFY(fx_.form->currentRecord() == before);

@@ -240,7 +240,7 @@ void LocationFields::choosePositionFile(const std::function<void(const QDate &)>
         return;
     // A folder that cannot be kept costs only the next dialog's start.
     (void)AppSettings::writePositionFolder(settingsDir_, QFileInfo(path).absolutePath());
-    const PositionRead read = readPositionFile(path);
+    const PositionRead read = readPositionFileWhileWaiting(path);
     if (!read) {
         messages().show(Messages::Kind::Warning, read.reason());
         return;
