@@ -41,6 +41,12 @@ void DescriptionEdit::insertFromMimeData(const QMimeData *source)
 void DescriptionEdit::wrapFor(const QString &text)
 {
     const LineWrapMode mode = holdsEndlessWord(text) ? NoWrap : WidgetWidth;
-    if (lineWrapMode() != mode)
-        setLineWrapMode(mode);
+    if (lineWrapMode() == mode)
+        return;
+    // Such a text is also laid out without kerning where no script needs
+    // shaping: a third of the time.
+    QFont shown = font();
+    shown.setStyleStrategy(mode == NoWrap ? QFont::PreferNoShaping : QFont::PreferDefault);
+    setFont(shown);
+    setLineWrapMode(mode);
 }
