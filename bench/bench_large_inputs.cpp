@@ -32,46 +32,49 @@ qint64 residentKiB()
     return 0;
 }
 
-// The form shown with a draft whose description is one word of 1 MB, until
-// the window has painted it.
+// The shown form and a draft of it whose description is one word of 1 MB.
+struct FormWithWord {
+    QTemporaryDir dir;
+    TForm1 form{sampleAppFolder(dir)};
+    QPlainTextEdit *memo = nullptr;
+    RecordDraft draft;
+
+    FormWithWord()
+    {
+        form.show();
+        QCoreApplication::processEvents();
+        memo = form.findChild<QPlainTextEdit *>(QStringLiteral("Memo1"));
+        draft = form.captureDraft();
+        draft.record.description = OneWord;
+    }
+};
+
+// The draft restored (or the word pasted), until the window has painted it.
 void descriptionOfOneWord(benchmark::State &state)
 {
-    QTemporaryDir dir;
-    const QString app = sampleAppFolder(dir);
-    TForm1 form(app);
-    form.show();
-    QCoreApplication::processEvents();
-    auto *memo = form.findChild<QPlainTextEdit *>(QStringLiteral("Memo1"));
-    RecordDraft draft = form.captureDraft();
-    draft.record.description = OneWord;
+    FormWithWord f;
     for (auto _ : state) {
         if (state.range(0) == 0) {
-            form.restoreDraft(draft);
+            f.form.restoreDraft(f.draft);
         } else {
-            memo->clear();
-            memo->setFocus();
+            f.memo->clear();
+            f.memo->setFocus();
             QGuiApplication::clipboard()->setText(OneWord);
-            memo->paste();
+            f.memo->paste();
         }
-        memo->repaint();
+        f.memo->repaint();
         QCoreApplication::processEvents();
     }
-    if (memo->toPlainText().size() != OneWord.size())
+    if (f.memo->toPlainText().size() != OneWord.size())
         state.SkipWithError("the word did not arrive whole");
 }
 
 // One key typed at the end of that word.
 void keyAfterOneWord(benchmark::State &state)
 {
-    QTemporaryDir dir;
-    const QString app = sampleAppFolder(dir);
-    TForm1 form(app);
-    form.show();
-    QCoreApplication::processEvents();
-    auto *memo = form.findChild<QPlainTextEdit *>(QStringLiteral("Memo1"));
-    RecordDraft draft = form.captureDraft();
-    draft.record.description = OneWord;
-    form.restoreDraft(draft);
+    FormWithWord f;
+    f.form.restoreDraft(f.draft);
+    QPlainTextEdit *memo = f.memo;
     memo->setFocus();
     memo->moveCursor(QTextCursor::End);
     QCoreApplication::processEvents();
