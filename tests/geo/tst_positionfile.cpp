@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include "FieldPosition.h"
 #include "GpxReader.h"
@@ -297,6 +298,32 @@ private slots:
         QCOMPARE(p.altitude, std::optional<double>(312.4));
         QCOMPARE(p.horizontalError, std::optional<double>(4.2));
         QCOMPARE(p.time, QDateTime(QDate(2026, 6, 1), QTime(14, 5, 9)));
+    }
+
+    // A large file is read on a thread of its own: the program's events go
+    // on meanwhile (the window paints), and the positions are the same.
+    void largeFileReadWhileEventsGoOn()
+    {
+        QTemporaryDir dir;
+        QByteArray track = "<trk><trkseg>\n";
+        for (int i = 0; track.size() < 8 * 1024 * 1024; ++i)
+            track += QStringLiteral("<trkpt lat=\"49.45\" lon=\"6.66\"><time>2026-06-01T%1:%2:%3Z</time></trkpt>\n")
+                         .arg(i / 3600 % 24, 2, 10, QChar(u'0'))
+                         .arg(i / 60 % 60, 2, 10, QChar(u'0'))
+                         .arg(i % 60, 2, 10, QChar(u'0'))
+                         .toLatin1();
+        const QString path = dir.filePath("lang.gpx");
+        writeFile(path, gpx11(track + "</trkseg></trk>"));
+        int ticks = 0;
+        QTimer timer;
+        connect(&timer, &QTimer::timeout, this, [&ticks] { ++ticks; });
+        timer.start(1);
+        const PositionRead read = readPositionFileWhileWaiting(path);
+        timer.stop();
+        QVERIFY2(ticks > 0, "no event was handled while the file was read");
+        QCOMPARE(read.reason(), QString());
+        QCOMPARE(positionsOf(read).size(), positionsOf(readPositionFile(path)).size());
+        QVERIFY(positionsOf(read).size() > 1);
     }
 
     // The file reader: by content, not by name, within its limits.
