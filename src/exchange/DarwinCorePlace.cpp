@@ -1,0 +1,84 @@
+#include "DarwinCorePlace.h"
+
+#include <cmath>
+
+#include "MapGrid.h"
+
+namespace DarwinCore {
+
+namespace {
+
+int radiusMetres(const QString &radius)
+{
+    bool whole = false;
+    const int metres = radius.trimmed().toInt(&whole);
+    return whole && metres > 0 ? metres : 0;
+}
+
+QString number(double value)
+{
+    return QString::number(value, 'f', 7);
+}
+
+} // namespace
+
+std::optional<Place> placeOf(const QString &spatialReference, const QString &systemCode, const QString &radius)
+{
+    Place place;
+    place.verbatimCoordinates = spatialReference;
+    place.uncertaintyMetres = radiusMetres(radius);
+    const QString code = systemCode.trimmed();
+    if (code == QLatin1String("LTLN")) {
+        const auto point = MapGrid::fromLtln(spatialReference);
+        if (!point)
+            return std::nullopt;
+        place.latitude = point->lat;
+        place.longitude = point->lng;
+        place.verbatimCoordinateSystem = QStringLiteral("decimal degrees");
+        place.verbatimSRS = QStringLiteral("EPSG:4326");
+        return place;
+    }
+    if (code.size() == 4 && code.startsWith(QLatin1String("GKr")) && code[3] >= u'2' && code[3] <= u'5') {
+        const int strip = code[3].digitValue();
+        const auto point = MapGrid::fromGaussKrueger(spatialReference, strip);
+        if (!point)
+            return std::nullopt;
+        place.latitude = point->lat;
+        place.longitude = point->lng;
+        place.verbatimCoordinateSystem = QStringLiteral("Gauss-Krüger");
+        // DHDN / 3-degree Gauss-Kruger zones 2 to 5.
+        place.verbatimSRS = QStringLiteral("EPSG:%1").arg(31464 + strip);
+        return place;
+    }
+    if (code == QLatin1String("QQQ") || code == QLatin1String("QYX")) {
+        const MapGrid::Notation notation = code == QLatin1String("QQQ") ? MapGrid::Notation::QQQ
+                                                                        : MapGrid::Notation::QYX;
+        const auto bounds = MapGrid::cellBounds(spatialReference, notation);
+        const auto corners = MapGrid::cellCorners(spatialReference, notation);
+        const auto halfDiagonal = MapGrid::halfDiagonalMetres(spatialReference, notation);
+        if (!bounds || !corners || !halfDiagonal)
+            return std::nullopt;
+        // The middle of the cell on its own datum, carried to WGS84.
+        const auto middle = MapGrid::toWgs84({(bounds->south + bounds->north) / 2, (bounds->west + bounds->east) / 2});
+        if (!middle)
+            return std::nullopt;
+        place.latitude = middle->lat;
+        place.longitude = middle->lng;
+        place.uncertaintyMetres = std::max(place.uncertaintyMetres, *halfDiagonal);
+        QString ring;
+        for (int i = 0; i <= 4; ++i) {
+            const MapGrid::LatLng &c = (*corners)[i % 4];
+            ring += (i ? QStringLiteral(", ") : QString()) + number(c.lng) + u' ' + number(c.lat);
+        }
+        place.footprintWKT = QStringLiteral("POLYGON ((") + ring + QStringLiteral("))");
+        place.verbatimCoordinateSystem = code == QLatin1String("QQQ")
+            ? QStringLiteral("MTB quadrant (TK25 sheet, quadrant, 16th, 64th)")
+            : QStringLiteral("MTB minute field (TK25 sheet, quadrant, row and column)");
+        // The sheets are laid out on DHDN's geographic coordinates.
+        place.verbatimSRS = QStringLiteral("EPSG:4314");
+        return place;
+    }
+    return std::nullopt;
+}
+
+} // namespace DarwinCore
