@@ -10,7 +10,7 @@ NEMBRA_PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl-dev
   libbenchmark-dev qt6-webengine-dev libjs-leaflet iproute2
   libproj-dev proj-data proj-bin libexif-dev libheif-dev tzdata
-  libqt6svg6 fonts-wine xvfb xauth fonts-dejavu-core fonts-liberation2 strace
+  libqt6svg6 fonts-wine xvfb xauth fonts-dejavu-core fonts-liberation2 strace libxml2-utils unzip
 )
 
 ensure_packages() {

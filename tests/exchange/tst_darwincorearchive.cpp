@@ -1,0 +1,224 @@
+// The Darwin Core Archive of saved records: its tables, its descriptors
+// against the text guide's and GBIF's schemas, and its zip file.
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtEndian>
+
+#include "DarwinCoreArchive.h"
+#include "MapGrid.h"
+
+using namespace DarwinCore;
+
+namespace {
+
+const QUuid Installation = QUuid::fromString(QStringLiteral("{3f0d2a5e-8c1b-4d7e-9a42-6b5c1e0f9d21}"));
+
+RecordFile::SavedRecord record(const QString &date, const QString &reference, const QString &system)
+{
+    RecordFile::SavedRecord r;
+    r.date = date;
+    r.spatialReference = reference;
+    r.systemCode = system;
+    r.locality = QStringLiteral("Wegrand am Bach");
+    r.observers = QStringLiteral("Müller, Hans; Schäfer, Jürgen");
+    r.radius = QStringLiteral("25");
+    r.sampleType = QStringLiteral("Florist. Kartierung");
+    r.description = QStringLiteral("sonnig\tam\nHang");
+    r.altitude = QStringLiteral("450-300");
+    r.taxa = {{QStringLiteral("Abies alba"), QStringLiteral("*"), QStringLiteral("am Weg"), QStringLiteral("5")},
+              {QStringLiteral("Achillea millefolium ssp. sudetica"), QStringLiteral("2"), QString(),
+               QStringLiteral("ca. 50")}};
+    return r;
+}
+
+QList<SourceRecord> threeRecords()
+{
+    return {
+        {QStringLiteral("a.csv"),
+         record(QStringLiteral("01.05.2010"), QStringLiteral("49,45187N;6,66071E"), QStringLiteral("LTLN"))},
+        {QStringLiteral("b.csv"),
+         record(QStringLiteral("01.04.2024-03.04.2024"), *MapGrid::gaussKrueger({50.1, 8.2}, 3),
+                QStringLiteral("GKr3"))},
+        {QStringLiteral("c.csv"), record(QStringLiteral("06.2011"), QStringLiteral("5408/1"), QStringLiteral("QQQ"))},
+        {QStringLiteral("kaputt.csv"),
+         record(QStringLiteral("01.05.2010"), QStringLiteral("irgendwo"), QStringLiteral("LTLN"))}};
+}
+
+Dataset dataset()
+{
+    Dataset d;
+    d.title = QStringLiteral("Flora am Bach <2010–2024> & mehr");
+    d.abstract = QStringLiteral("Aufnahmen der Arbeitsgruppe.");
+    d.creator = QStringLiteral("Müller, Hans");
+    d.contactEmail = QStringLiteral("hans@example.org");
+    d.rightsHolder = QStringLiteral("Arbeitsgruppe Flora");
+    d.published = QDate(2026, 12, 13);
+    return d;
+}
+
+QList<QStringList> rowsOf(const QByteArray &table)
+{
+    QList<QStringList> rows;
+    for (const QString &line : QString::fromUtf8(table).split(u'\n', Qt::SkipEmptyParts))
+        rows.append(line.split(u'\t'));
+    return rows;
+}
+
+// The entries of a zip file whose files are stored, read back by its central
+// directory as an unzip program reads it.
+QMap<QString, QByteArray> unzipStored(const QByteArray &zip)
+{
+    QMap<QString, QByteArray> files;
+    const auto u16 = [&](qsizetype at) { return qFromLittleEndian<quint16>(zip.constData() + at); };
+    const auto u32 = [&](qsizetype at) { return qFromLittleEndian<quint32>(zip.constData() + at); };
+    const qsizetype end = zip.size() - 22;
+    if (end < 0 || u32(end) != 0x06054b50)
+        return files;
+    qsizetype at = u32(end + 16);
+    for (int i = 0; i < u16(end + 10); ++i) {
+        if (u32(at) != 0x02014b50)
+            return {};
+        const quint32 size = u32(at + 20), nameLength = u16(at + 28), local = u32(at + 42);
+        const QString name = QString::fromUtf8(zip.mid(at + 46, nameLength));
+        if (u32(local) != 0x04034b50 || u16(local + 8) != 0)
+            return {};
+        files.insert(name, zip.mid(local + 30 + u16(local + 26) + u16(local + 28), size));
+        at += 46 + nameLength + u16(at + 30) + u16(at + 32);
+    }
+    return files;
+}
+
+} // namespace
+
+class TestDarwinCoreArchive : public QObject {
+    Q_OBJECT
+private slots:
+    void tables();
+    void sameRecordsSameBytes();
+    void descriptorsValidate();
+    void zipHoldsTheFourFiles();
+};
+
+void TestDarwinCoreArchive::tables()
+{
+    const Archive archive = buildArchive(threeRecords(), Installation, dataset());
+    QCOMPARE(archive.events, 3);
+    QCOMPARE(archive.occurrences, 6);
+    QCOMPARE(archive.leftOut, QStringList{"kaputt.csv (der Raumbezug ist keiner)"});
+    QVERIFY(!archive.eventTxt.startsWith("\xEF\xBB\xBF"));
+
+    const QList<QStringList> events = rowsOf(archive.eventTxt);
+    QCOMPARE(events.size(), 4);
+    QCOMPARE(events[0], eventTerms());
+    const auto at = [&](int row, const char *term) { return events[row][eventTerms().indexOf(QLatin1String(term))]; };
+    for (int row = 1; row <= 3; ++row) {
+        QCOMPARE(events[row].size(), eventTerms().size());
+        QVERIFY(at(row, "eventID").startsWith("urn:uuid:"));
+        QCOMPARE(at(row, "recordedBy"), QStringLiteral("Müller, Hans | Schäfer, Jürgen"));
+        QCOMPARE(at(row, "eventRemarks"), QStringLiteral("sonnig am Hang")); // tab and line end as blanks
+        QCOMPARE(at(row, "minimumElevationInMeters"), QStringLiteral("300"));
+        QCOMPARE(at(row, "maximumElevationInMeters"), QStringLiteral("450"));
+        QCOMPARE(at(row, "geodeticDatum"), QStringLiteral("EPSG:4326"));
+        QCOMPARE(at(row, "countryCode"), QStringLiteral("DE"));
+        QCOMPARE(at(row, "license"), licenceUrl(Licence::CcBy4));
+    }
+    QCOMPARE(at(1, "eventDate"), QStringLiteral("2010-05-01"));
+    QCOMPARE(at(1, "day"), QStringLiteral("01"));
+    QCOMPARE(at(1, "decimalLatitude"), QStringLiteral("49.4518700"));
+    QCOMPARE(at(1, "coordinateUncertaintyInMeters"), QStringLiteral("25"));
+    QCOMPARE(at(2, "eventDate"), QStringLiteral("2024-04-01/2024-04-03"));
+    QCOMPARE(at(2, "year"), QString());
+    QCOMPARE(at(2, "verbatimSRS"), QStringLiteral("EPSG:31467"));
+    QVERIFY(qAbs(at(2, "decimalLatitude").toDouble() - 50.1) < 1e-6);
+    QCOMPARE(at(3, "eventDate"), QStringLiteral("2011-06"));
+    QVERIFY(at(3, "footprintWKT").startsWith("POLYGON (("));
+    QCOMPARE(at(3, "footprintSRS"), QStringLiteral("EPSG:4326"));
+    QCOMPARE(at(3, "coordinateUncertaintyInMeters").toInt(),
+             *MapGrid::halfDiagonalMetres("5408/1", MapGrid::Notation::QQQ));
+
+    const QList<QStringList> occurrences = rowsOf(archive.occurrenceTxt);
+    QCOMPARE(occurrences.size(), 7);
+    QCOMPARE(occurrences[0], occurrenceTerms());
+    const auto occ = [&](int row, const char *term) {
+        return occurrences[row][occurrenceTerms().indexOf(QLatin1String(term))];
+    };
+    QCOMPARE(occ(1, "eventID"), at(1, "eventID"));
+    QCOMPARE(occ(6, "eventID"), at(3, "eventID"));
+    QCOMPARE(occ(1, "basisOfRecord"), QStringLiteral("HumanObservation"));
+    QCOMPARE(occ(1, "individualCount"), QStringLiteral("5"));
+    QCOMPARE(occ(1, "occurrenceRemarks"), QStringLiteral("am Weg"));
+    QCOMPARE(occ(1, "dynamicProperties"), QStringLiteral("{\"status\":\"*\"}"));
+    QCOMPARE(occ(2, "taxonRank"), QStringLiteral("subspecies"));
+    QCOMPARE(occ(2, "individualCount"), QString());
+    QCOMPARE(occ(2, "organismQuantity"), QStringLiteral("ca. 50"));
+    QVERIFY(occ(1, "occurrenceID") != occ(3, "occurrenceID")); // the same taxon in two records
+}
+
+void TestDarwinCoreArchive::sameRecordsSameBytes()
+{
+    const Archive first = buildArchive(threeRecords(), Installation, dataset());
+    const Archive again = buildArchive(threeRecords(), Installation, dataset());
+    QCOMPARE(again.eventTxt, first.eventTxt);
+    QCOMPARE(again.occurrenceTxt, first.occurrenceTxt);
+    QCOMPARE(archiveZip(again), archiveZip(first));
+}
+
+void TestDarwinCoreArchive::descriptorsValidate()
+{
+    const QString xmllint = QStandardPaths::findExecutable(QStringLiteral("xmllint"));
+    const QString standards = QStringLiteral(NEMBRA_STANDARDS_DIR);
+    if (xmllint.isEmpty() || !QDir(standards).exists())
+        QSKIP("xmllint or the schemas are not on this machine");
+    const Archive archive = buildArchive(threeRecords(), Installation, dataset());
+    QTemporaryDir dir;
+    for (const auto &[name, bytes, schema] : {std::tuple{"meta.xml", archive.metaXml, "dwc-text/tdwg_dwc_text.xsd"},
+                                              std::tuple{"eml.xml", archive.emlXml, "eml-gbif-profile-1.2/eml.xsd"}}) {
+        QFile file(dir.filePath(QLatin1String(name)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        QProcess lint;
+        lint.start(xmllint,
+                   {"--nonet", "--noout", "--schema", standards + u'/' + QLatin1String(schema), file.fileName()});
+        QVERIFY(lint.waitForFinished(60000));
+        QVERIFY2(lint.exitCode() == 0, lint.readAllStandardError().constData());
+    }
+    // Only terms of Darwin Core and Dublin Core, each current.
+    QFile versions(standards + QStringLiteral("/dwc-terms/term_versions.csv"));
+    QVERIFY(versions.open(QIODevice::ReadOnly));
+    const QByteArray list = versions.readAll();
+    for (const QString &term : eventTerms() + occurrenceTerms()) {
+        const QByteArray iri = termIri(term).toUtf8();
+        QVERIFY2(list.contains("," + iri + ",") || list.contains(iri + ","), iri.constData());
+    }
+}
+
+void TestDarwinCoreArchive::zipHoldsTheFourFiles()
+{
+    const Archive archive = buildArchive(threeRecords(), Installation, dataset());
+    const QMap<QString, QByteArray> files = unzipStored(archiveZip(archive));
+    QCOMPARE(files.keys(), QStringList({"eml.xml", "event.txt", "meta.xml", "occurrence.txt"}));
+    QCOMPARE(files["event.txt"], archive.eventTxt);
+    QCOMPARE(files["occurrence.txt"], archive.occurrenceTxt);
+    QCOMPARE(files["meta.xml"], archive.metaXml);
+    // Where an unzip program is at hand, it agrees (names, sizes, checksums).
+    const QString unzip = QStandardPaths::findExecutable(QStringLiteral("unzip"));
+    if (unzip.isEmpty())
+        return;
+    QTemporaryDir dir;
+    QFile zip(dir.filePath("a.zip"));
+    QVERIFY(zip.open(QIODevice::WriteOnly));
+    zip.write(archiveZip(archive));
+    zip.close();
+    QProcess test;
+    test.start(unzip, {"-t", zip.fileName()});
+    QVERIFY(test.waitForFinished(60000));
+    QVERIFY2(test.exitCode() == 0, test.readAllStandardOutput().constData());
+}
+
+QTEST_GUILESS_MAIN(TestDarwinCoreArchive)
+#include "tst_darwincorearchive.moc"
