@@ -1,0 +1,68 @@
+// A Darwin Core Archive of 10,000 records of 20 taxa each, as the records
+// window hands them over (already read): the tables, the descriptors and the
+// zip file. Run: build/bin/bench_darwincore
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+
+#include "DarwinCoreArchive.h"
+
+namespace {
+
+QList<DarwinCore::SourceRecord> records(int count)
+{
+    QList<DarwinCore::SourceRecord> out;
+    for (int f = 0; f < count; ++f) {
+        RecordFile::SavedRecord r;
+        for (int t = 0; t < 20; ++t)
+            r.taxa.append({QStringLiteral("Achillea millefolium ssp. v%1").arg(t), QStringLiteral("*"),
+                           QStringLiteral("am Wegrand"), QString::number(t)});
+        r.observers = QStringLiteral("Müller, Hans; Schäfer, Jürgen");
+        r.date = QStringLiteral("%1.%2.2026").arg(1 + f % 28, 2, 10, QChar(u'0')).arg(1 + f % 12, 2, 10, QChar(u'0'));
+        r.locality = QStringLiteral("Fundort Nummer %1 am Bach").arg(f);
+        // A third each in LTLN, Gauss-Krüger and TK25 quadrants.
+        if (f % 3 == 0) {
+            r.spatialReference = QStringLiteral("49,%1N;6,66071E").arg(10000 + f % 9000);
+            r.systemCode = QStringLiteral("LTLN");
+        } else if (f % 3 == 1) {
+            r.spatialReference = QStringLiteral("3512%1;5412345").arg(f % 1000, 3, 10, QChar(u'0'));
+            r.systemCode = QStringLiteral("GKr3");
+        } else {
+            r.spatialReference = QStringLiteral("5408/%1").arg(1 + f % 4);
+            r.systemCode = QStringLiteral("QQQ");
+        }
+        r.radius = QStringLiteral("25");
+        r.sampleType = QStringLiteral("Florist. Kartierung");
+        r.description = QStringLiteral("Sonniger Hang über dem Bach, Weg und Wiese");
+        r.altitude = QStringLiteral("300-450");
+        out.append({QStringLiteral("record_%1.csv").arg(f, 5, 10, QChar(u'0')), r});
+    }
+    return out;
+}
+
+void archiveOf10000(benchmark::State &state)
+{
+    const QList<DarwinCore::SourceRecord> chosen = records(10000);
+    DarwinCore::Dataset dataset;
+    dataset.title = QStringLiteral("Flora");
+    dataset.creator = QStringLiteral("Müller, Hans");
+    dataset.published = QDate(2026, 12, 13);
+    const QUuid installation = QUuid::createUuidV5(QUuid(), QStringLiteral("bench"));
+    for (auto _ : state) {
+        const DarwinCore::Archive archive = DarwinCore::buildArchive(chosen, installation, dataset);
+        benchmark::DoNotOptimize(DarwinCore::archiveZip(archive).size());
+        state.counters["occurrences"] = archive.occurrences;
+    }
+}
+BENCHMARK(archiveOf10000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
