@@ -325,8 +325,9 @@ Archive buildArchive(const QList<SourceRecord> &records, const QUuid &installati
 QByteArray zipStored(const QList<QPair<QString, QByteArray>> &files)
 {
     QByteArray out, directory;
-    for (const auto &[name, bytes] : files) {
-        const QByteArray fileName = name.toUtf8();
+    for (const QPair<QString, QByteArray> &file : files) {
+        const QByteArray &bytes = file.second;
+        const QByteArray fileName = file.first.toUtf8();
         const quint32 crc = crc32(bytes);
         const quint32 offset = quint32(out.size());
         const auto header = [&](QByteArray &to, bool central) {
