@@ -136,22 +136,26 @@ QString readableName(const QString &name)
     return out;
 }
 
-QString fitName(const QString &name, qsizetype maxBytes)
+// stem cut at a whole character so that stem and tail take at most maxBytes.
+static QString cutBefore(QString stem, const QString &tail, qsizetype maxBytes)
 {
-    if (nativeName(name).size() <= maxBytes)
-        return name;
-    // The extension stays, so that the name keeps its kind; the stem is cut
-    // at a whole character.
-    const qsizetype dot = name.lastIndexOf(u'.');
-    const QString ext = dot > 0 && name.size() - dot <= 16 ? name.mid(dot) : QString();
-    QString stem = name.left(name.size() - ext.size());
-    const qsizetype room = maxBytes - nativeName(ext).size();
+    const qsizetype room = maxBytes - nativeName(tail).size();
     while (!stem.isEmpty() && nativeName(stem).size() > room) {
         stem.chop(1);
         if (!stem.isEmpty() && stem.back().isHighSurrogate())
             stem.chop(1);
     }
-    return stem + ext;
+    return stem + tail;
+}
+
+QString fitName(const QString &name, qsizetype maxBytes)
+{
+    if (nativeName(name).size() <= maxBytes)
+        return name;
+    // The extension stays, so that the name keeps its kind.
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const QString ext = dot > 0 && name.size() - dot <= 16 ? name.mid(dot) : QString();
+    return cutBefore(name.left(name.size() - ext.size()), ext, maxBytes);
 }
 
 namespace {
@@ -331,14 +335,8 @@ Outcome<QString> keepUnderFreeName(const QString &from, const QString &dir, cons
         return Outcome<QString>::failure(QStringLiteral("Die Datei existiert nicht mehr."));
     for (int n = 1; n < 10000; ++n) {
         // A long stem is shortened to leave room for the number.
-        const QString tail = (n == 1 ? QString() : QStringLiteral("-%1").arg(n)) + ext;
-        QString shortStem = stem;
-        while (!shortStem.isEmpty() && nativeName(shortStem + tail).size() > MaxNameBytes) {
-            shortStem.chop(1);
-            if (!shortStem.isEmpty() && shortStem.back().isHighSurrogate())
-                shortStem.chop(1);
-        }
-        const QString to = dir + shortStem + tail;
+        const QString to = dir
+            + cutBefore(stem, (n == 1 ? QString() : QStringLiteral("-%1").arg(n)) + ext, MaxNameBytes);
         const QByteArray target = nativeName(to);
         int rc = ::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE);
         if (rc != 0 && errno == EINVAL) {

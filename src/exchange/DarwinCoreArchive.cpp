@@ -137,16 +137,16 @@ QByteArray emlXml(const Dataset &dataset, const QUuid &installation)
     xml.writeAttribute(QStringLiteral("xml:lang"), QStringLiteral("de"));
     xml.writeStartElement(QStringLiteral("dataset"));
     xml.writeTextElement(QStringLiteral("title"), dataset.title);
-    const auto person = [&](const char *element, bool withMail) {
+    const auto person = [&](const char *element) {
         xml.writeStartElement(QString::fromLatin1(element));
         xml.writeStartElement(QStringLiteral("individualName"));
         xml.writeTextElement(QStringLiteral("surName"), dataset.creator);
         xml.writeEndElement();
-        if (withMail && !dataset.contactEmail.isEmpty())
+        if (!dataset.contactEmail.isEmpty())
             xml.writeTextElement(QStringLiteral("electronicMailAddress"), dataset.contactEmail);
         xml.writeEndElement();
     };
-    person("creator", true);
+    person("creator");
     xml.writeTextElement(QStringLiteral("pubDate"), dataset.published.toString(Qt::ISODate));
     xml.writeTextElement(QStringLiteral("language"), QStringLiteral("de"));
     xml.writeStartElement(QStringLiteral("abstract"));
@@ -161,7 +161,7 @@ QByteArray emlXml(const Dataset &dataset, const QUuid &installation)
     xml.writeEndElement();
     xml.writeEndElement();
     xml.writeEndElement();
-    person("contact", true);
+    person("contact");
     xml.writeEndElement();
     xml.writeEndElement();
     xml.writeEndDocument();

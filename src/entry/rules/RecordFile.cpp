@@ -12,20 +12,6 @@ namespace {
 const QByteArray LineEnd("\r\n");
 const QString Separator = QStringLiteral("\",\"");
 
-// A line as the export writes it: the 14 fields, each in double quotes.
-bool splitLine(const QString &line, QStringList &fields)
-{
-    if (line.size() < 2 || !line.startsWith(u'"') || !line.endsWith(u'"'))
-        return false;
-    fields = line.sliced(1, line.size() - 2).split(Separator);
-    if (fields.size() != CsvExport::FieldCount)
-        return false;
-    for (const QString &field : std::as_const(fields))
-        if (field.contains(u'"'))
-            return false;
-    return true;
-}
-
 SavedRecord eventOf(const QStringList &fields)
 {
     SavedRecord record;
@@ -174,18 +160,19 @@ Read parse(const QByteArray &bytes)
             at = separator + Separator.size();
         }
         const QStringView event = QStringView(line).sliced(separators[3] + Separator.size());
+        const auto field = [&](int f) {
+            const qsizetype start = f == 0 ? 1 : separators[f - 1] + Separator.size();
+            const qsizetype end = f + 1 < CsvExport::FieldCount ? separators[f] : line.size() - 1;
+            return line.sliced(start, end - start);
+        };
         const bool firstOfRecord = read.records.isEmpty() || event != lastEvent;
         if (firstOfRecord) {
             QStringList fields;
-            if (!splitLine(line, fields))
-                return foreign(QStringLiteral("Zeile %1 hat nicht 14 Felder in Anführungszeichen.").arg(n + 1));
+            for (int f = 0; f < CsvExport::FieldCount; ++f)
+                fields.append(field(f));
             read.records.append(eventOf(fields));
             lastEvent = event.toString();
         }
-        const auto field = [&](int f) {
-            const qsizetype start = f == 0 ? 1 : separators[f - 1] + Separator.size();
-            return line.sliced(start, separators[f] - start);
-        };
         read.records.last().taxa.append({field(0), field(1), field(2), field(3)});
         // What the program would write must be what is there.
         if (firstOfRecord && firstLineAsWritten(read.records.constLast()) != line)
