@@ -9,6 +9,7 @@
 #include <QtEndian>
 
 #include "DarwinCoreArchive.h"
+#include "DarwinCoreCheck.h"
 #include "MapGrid.h"
 
 using namespace DarwinCore;
@@ -66,30 +67,6 @@ QList<QStringList> rowsOf(const QByteArray &table)
     for (const QString &line : QString::fromUtf8(table).split(u'\n', Qt::SkipEmptyParts))
         rows.append(line.split(u'\t'));
     return rows;
-}
-
-// The entries of a zip file whose files are stored, read back by its central
-// directory as an unzip program reads it.
-QMap<QString, QByteArray> unzipStored(const QByteArray &zip)
-{
-    QMap<QString, QByteArray> files;
-    const auto u16 = [&](qsizetype at) { return qFromLittleEndian<quint16>(zip.constData() + at); };
-    const auto u32 = [&](qsizetype at) { return qFromLittleEndian<quint32>(zip.constData() + at); };
-    const qsizetype end = zip.size() - 22;
-    if (end < 0 || u32(end) != 0x06054b50)
-        return files;
-    qsizetype at = u32(end + 16);
-    for (int i = 0; i < u16(end + 10); ++i) {
-        if (u32(at) != 0x02014b50)
-            return {};
-        const quint32 size = u32(at + 20), nameLength = u16(at + 28), local = u32(at + 42);
-        const QString name = QString::fromUtf8(zip.mid(at + 46, nameLength));
-        if (u32(local) != 0x04034b50 || u16(local + 8) != 0)
-            return {};
-        files.insert(name, zip.mid(local + 30 + u16(local + 26) + u16(local + 28), size));
-        at += 46 + nameLength + u16(at + 30) + u16(at + 32);
-    }
-    return files;
 }
 
 } // namespace
@@ -169,26 +146,13 @@ void TestDarwinCoreArchive::sameRecordsSameBytes()
 
 void TestDarwinCoreArchive::descriptorsValidate()
 {
-    const QString xmllint = QStandardPaths::findExecutable(QStringLiteral("xmllint"));
-    const QString standards = QStringLiteral(NEMBRA_STANDARDS_DIR);
-    if (xmllint.isEmpty() || !QDir(standards).exists())
+    if (!DarwinCoreCheck::canValidate())
         QSKIP("xmllint or the schemas are not on this machine");
     const Archive archive = buildArchive(threeRecords(), Installation, dataset());
-    QTemporaryDir dir;
-    for (const auto &[name, bytes, schema] : {std::tuple{"meta.xml", archive.metaXml, "dwc-text/tdwg_dwc_text.xsd"},
-                                              std::tuple{"eml.xml", archive.emlXml, "eml-gbif-profile-1.2/eml.xsd"}}) {
-        QFile file(dir.filePath(QLatin1String(name)));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        file.close();
-        QProcess lint;
-        lint.start(xmllint,
-                   {"--nonet", "--noout", "--schema", standards + u'/' + QLatin1String(schema), file.fileName()});
-        QVERIFY(lint.waitForFinished(60000));
-        QVERIFY2(lint.exitCode() == 0, lint.readAllStandardError().constData());
-    }
+    QCOMPARE(DarwinCoreCheck::schemaErrors(archive.metaXml, DarwinCoreCheck::MetaSchema), QString());
+    QCOMPARE(DarwinCoreCheck::schemaErrors(archive.emlXml, DarwinCoreCheck::EmlSchema), QString());
     // Only terms of Darwin Core and Dublin Core, each current.
-    QFile versions(standards + QStringLiteral("/dwc-terms/term_versions.csv"));
+    QFile versions(DarwinCoreCheck::standardsDir() + QStringLiteral("/dwc-terms/term_versions.csv"));
     QVERIFY(versions.open(QIODevice::ReadOnly));
     const QByteArray list = versions.readAll();
     for (const QString &term : eventTerms() + occurrenceTerms()) {
@@ -200,7 +164,7 @@ void TestDarwinCoreArchive::descriptorsValidate()
 void TestDarwinCoreArchive::zipHoldsTheFourFiles()
 {
     const Archive archive = buildArchive(threeRecords(), Installation, dataset());
-    const QMap<QString, QByteArray> files = unzipStored(archiveZip(archive));
+    const QMap<QString, QByteArray> files = DarwinCoreCheck::unzipStored(archiveZip(archive));
     QCOMPARE(files.keys(), QStringList({"eml.xml", "event.txt", "meta.xml", "occurrence.txt"}));
     QCOMPARE(files["event.txt"], archive.eventTxt);
     QCOMPARE(files["occurrence.txt"], archive.occurrenceTxt);

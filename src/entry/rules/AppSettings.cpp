@@ -96,4 +96,54 @@ QString geoNamesUser(const QString &settingsDir)
     return ProfileFile(settingsPath(settingsDir)).readString("Map", "GeoNamesUser", QString());
 }
 
+namespace {
+
+const QString DarwinCoreSection = QStringLiteral("DarwinCore");
+
+} // namespace
+
+Outcome<std::optional<DarwinCoreStored>> readDarwinCore(const QString &settingsDir)
+{
+    using Result = Outcome<std::optional<DarwinCoreStored>>;
+    const ProfileFile profile(settingsPath(settingsDir));
+    const QString key = profile.readString(DarwinCoreSection, "Namespace", QString());
+    if (key.isEmpty())
+        return Result(std::nullopt);
+    DarwinCoreStored stored;
+    DarwinCore::DatasetSettings &s = stored.settings;
+    s.installation = QUuid::fromString(key);
+    if (s.installation.isNull())
+        return Result::failure(
+            QStringLiteral("Der Eintrag Namespace im Abschnitt [DarwinCore] von %1 ist keine UUID (\"%2\"). Aus ihm "
+                           "leiten sich die Kennungen aller exportierten Aufnahmen ab; bitte den früheren Wert "
+                           "wiederherstellen oder den Eintrag löschen (dann erhalten alle Aufnahmen neue "
+                           "Kennungen).")
+                .arg(QLatin1String(FileName), key));
+    s.title = profile.readString(DarwinCoreSection, "Title", QString());
+    s.rightsHolder = profile.readString(DarwinCoreSection, "RightsHolder", QString());
+    s.contactEmail = profile.readString(DarwinCoreSection, "ContactEmail", QString());
+    const auto licence = DarwinCore::licenceOfKey(profile.readString(DarwinCoreSection, "Licence", QString()));
+    s.licence = licence.value_or(DarwinCore::Licence::CcBy4);
+    stored.complete = licence && DarwinCore::settingsProblem(s).isEmpty();
+    return Result(stored);
+}
+
+Outcome<> writeDarwinCore(const QString &settingsDir, const DarwinCore::DatasetSettings &settings)
+{
+    if (settings.installation.isNull())
+        return Outcome<>::failure(QStringLiteral("Ungültiger Eintrag"));
+    const ProfileFile profile(settingsPath(settingsDir));
+    const QUuid stored = QUuid::fromString(profile.readString(DarwinCoreSection, "Namespace", QString()));
+    if (!stored.isNull() && stored != settings.installation)
+        return Outcome<>::failure(
+            QStringLiteral("In %1 steht inzwischen ein anderer Namensraum der Kennungen; er bleibt unverändert.")
+                .arg(QLatin1String(FileName)));
+    return profile.writeStrings(DarwinCoreSection,
+                                {{"Namespace", settings.installation.toString(QUuid::WithoutBraces)},
+                                 {"Title", settings.title.trimmed()},
+                                 {"Licence", DarwinCore::licenceKey(settings.licence)},
+                                 {"RightsHolder", settings.rightsHolder.trimmed()},
+                                 {"ContactEmail", settings.contactEmail.trimmed()}});
+}
+
 } // namespace AppSettings

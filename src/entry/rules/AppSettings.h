@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include "DarwinCoreExport.h"
 #include "Outcome.h"
 
 // The settings of Nembra.ini: every key is read and written here alone. Every
@@ -56,5 +57,19 @@ Outcome<> writeMapGridShown(const QString &settingsDir, bool shown);
 // The GeoNames account of key GeoNamesUser in section Map; empty when none
 // is set, and the public elevation service answers instead.
 QString geoNamesUser(const QString &settingsDir);
+
+// The Darwin Core dataset of section DarwinCore (keys Namespace, Title,
+// Licence, RightsHolder, ContactEmail). Nothing when no namespace is stored
+// yet: the export was never set up. A failure when the stored namespace is
+// no UUID (a hand edit): a new one would change every identifier exported
+// so far. complete is false when a field is missing or the licence unknown,
+// so the dialog asks again.
+struct DarwinCoreStored {
+    DarwinCore::DatasetSettings settings;
+    bool complete = false;
+};
+Outcome<std::optional<DarwinCoreStored>> readDarwinCore(const QString &settingsDir);
+// Refuses to replace a namespace stored meanwhile by another one.
+Outcome<> writeDarwinCore(const QString &settingsDir, const DarwinCore::DatasetSettings &settings);
 
 } // namespace AppSettings

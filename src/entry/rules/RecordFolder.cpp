@@ -157,6 +157,11 @@ std::optional<Entry> Catalog::sameEvent(const QString &folder, const Observation
 
 QString combinedFileName(const QList<Entry> &records)
 {
+    return datedFileName(QLatin1String(CombinedPrefix), records);
+}
+
+QString datedFileName(const QString &prefix, const QList<Entry> &records)
+{
     QList<const Entry *> dated;
     for (const Entry &entry : records)
         dated.append(&entry);
@@ -168,7 +173,7 @@ QString combinedFileName(const QList<Entry> &records)
             date.replace(c, u'_');
         return date;
     };
-    QString name = QLatin1String(CombinedPrefix);
+    QString name = prefix;
     if (dated.isEmpty())
         return name.chopped(1);
     name += part(dated.constFirst());

@@ -59,6 +59,8 @@ private:
 // "Zusammenfassung_<first date>_bis_<last date>" of the records' dates (the
 // earliest and latest), as a file name without extension.
 QString combinedFileName(const QList<Entry> &records);
+// The same with another prefix ending in "_".
+QString datedFileName(const QString &prefix, const QList<Entry> &records);
 
 // Moves the file into the folder's trash under a free name; the German
 // reason when it cannot.

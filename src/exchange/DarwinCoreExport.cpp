@@ -1,0 +1,111 @@
+#include "DarwinCoreExport.h"
+
+#include <QRegularExpression>
+
+namespace DarwinCore {
+
+QString licenceKey(Licence licence)
+{
+    switch (licence) {
+    case Licence::Cc0:
+        return QStringLiteral("CC0-1.0");
+    case Licence::CcByNc4:
+        return QStringLiteral("CC-BY-NC-4.0");
+    case Licence::CcBy4:
+        break;
+    }
+    return QStringLiteral("CC-BY-4.0");
+}
+
+std::optional<Licence> licenceOfKey(const QString &key)
+{
+    for (const Licence licence : Licences)
+        if (key.trimmed().compare(licenceKey(licence), Qt::CaseInsensitive) == 0)
+            return licence;
+    return std::nullopt;
+}
+
+QString licenceCaption(Licence licence)
+{
+    switch (licence) {
+    case Licence::Cc0:
+        return QStringLiteral("CC0 1.0 (gemeinfrei)");
+    case Licence::CcByNc4:
+        return QStringLiteral("CC BY-NC 4.0 (Namensnennung, nicht kommerziell)");
+    case Licence::CcBy4:
+        break;
+    }
+    return QStringLiteral("CC BY 4.0 (Namensnennung)");
+}
+
+DatasetSettings proposedSettings(const QString &userName)
+{
+    DatasetSettings settings;
+    settings.installation = QUuid::createUuid();
+    settings.rightsHolder = userName.trimmed();
+    settings.title = settings.rightsHolder.isEmpty()
+        ? QStringLiteral("Geländeaufnahmen")
+        : QStringLiteral("Geländeaufnahmen von %1").arg(settings.rightsHolder);
+    return settings;
+}
+
+QString settingsProblem(const DatasetSettings &settings)
+{
+    if (settings.title.trimmed().isEmpty())
+        return QStringLiteral("Bitte geben Sie einen Titel des Datensatzes an.");
+    if (settings.rightsHolder.trimmed().isEmpty())
+        return QStringLiteral("Bitte geben Sie den Rechteinhaber an (eine Person oder eine Arbeitsgruppe).");
+    static const QRegularExpression email(QStringLiteral("^[^@\\s]+@[^@\\s.]+(\\.[^@\\s.]+)+$"));
+    const QString address = settings.contactEmail.trimmed();
+    if (!address.isEmpty() && !email.match(address).hasMatch())
+        return QStringLiteral("\"%1\" ist keine E-Mail-Adresse.").arg(address);
+    return QString();
+}
+
+Dataset datasetOf(const DatasetSettings &settings, const QDate &published)
+{
+    Dataset dataset;
+    dataset.title = settings.title.trimmed();
+    dataset.abstract = QStringLiteral("Im Gelände erhobene Aufnahmen von Sippen, je Aufnahme ein Ereignis mit Fundort, "
+                                      "Datum oder Zeitraum, Raumbezug und Kartierern, erfasst mit Nembra.");
+    dataset.creator = settings.rightsHolder.trimmed();
+    dataset.contactEmail = settings.contactEmail.trimmed();
+    dataset.rightsHolder = settings.rightsHolder.trimmed();
+    dataset.licence = settings.licence;
+    dataset.published = published;
+    return dataset;
+}
+
+Selection selectRecords(const QList<RecordFolder::Entry> &entries)
+{
+    Selection selection;
+    QList<RecordFolder::Entry> singles;
+    for (const RecordFolder::Entry &entry : entries) {
+        if (!entry.isRecord()) {
+            const QString why = entry.kind == RecordFile::Read::Outcome::Combined
+                ? QStringLiteral("fasst %1 Aufnahmen zusammen").arg(entry.records)
+                : entry.note;
+            selection.leftOut.append(QStringLiteral("%1 (%2)").arg(entry.fileName, why));
+            continue;
+        }
+        selection.records.append({entry.fileName, entry.record});
+        selection.taxa += int(entry.record.taxa.size());
+        singles.append(entry);
+    }
+    selection.fileName = RecordFolder::datedFileName(QStringLiteral("Nembra_"), singles);
+    return selection;
+}
+
+QString closingMessage(int events, int occurrences, const QStringList &leftOut, const QString &path)
+{
+    QString text = QStringLiteral("%1 %2 mit %3 %4 exportiert")
+                       .arg(events)
+                       .arg(events == 1 ? QStringLiteral("Aufnahme") : QStringLiteral("Aufnahmen"))
+                       .arg(occurrences)
+                       .arg(occurrences == 1 ? QStringLiteral("Sippe") : QStringLiteral("Sippen"));
+    text += leftOut.isEmpty() ? QStringLiteral(".")
+                              : QStringLiteral("; nicht exportiert: ") + leftOut.join(QStringLiteral("; "));
+    return text + QStringLiteral("\n\rDatei gespeichert: ") + path;
+}
+
+} // namespace DarwinCore
