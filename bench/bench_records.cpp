@@ -87,7 +87,7 @@ void windowShown(benchmark::State &state)
             catalog = RecordFolder::Catalog();
             state.ResumeTiming();
         }
-        TRecordsWindow window(catalog, folder);
+        TRecordsWindow window(catalog, folder, folder);
         window.show();
         QCoreApplication::processEvents();
     }

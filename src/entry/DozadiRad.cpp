@@ -204,6 +204,8 @@ void TForm1::setupControls()
     connectHandler(m_ui->MenuItemResetTaxonUse, &QAction::triggered, this, &TForm1::MenuItemResetTaxonUseClick);
     connectHandler(m_ui->MenuItemRecords, &QAction::triggered, this, &TForm1::MenuItemRecordsClick);
     connectHandler(m_ui->MenuItemNewRecord, &QAction::triggered, this, &TForm1::MenuItemNewRecordClick);
+    connectHandler(m_ui->MenuItemDarwinCore, &QAction::triggered, this, &TForm1::MenuItemDarwinCoreClick);
+    connectHandler(m_ui->MenuItemDarwinCoreDataset, &QAction::triggered, this, &TForm1::MenuItemDarwinCoreDatasetClick);
 
     auto keyPress = [this](QWidget *control, void (TForm1::*handler)(QObject *, QChar &)) {
         new KeyPressFilter(control, [this, handler](QObject *sender, QChar &key) { (this->*handler)(sender, key); });
@@ -722,6 +724,16 @@ bool TForm1::openRecord(const QString &path)
 void TForm1::MenuItemNewRecordClick(QObject *)
 {
     record_->next();
+}
+
+void TForm1::MenuItemDarwinCoreClick(QObject *)
+{
+    record_->exportDarwinCore();
+}
+
+void TForm1::MenuItemDarwinCoreDatasetClick(QObject *)
+{
+    record_->editDarwinCoreDataset();
 }
 
 const QString &TForm1::reopenedFile() const

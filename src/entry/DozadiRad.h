@@ -125,6 +125,9 @@ public:
     // for the next record of the same field day.
     void MenuItemRecordsClick(QObject *Sender);
     void MenuItemNewRecordClick(QObject *Sender);
+    // The saved record as a Darwin Core Archive, and the dataset's settings.
+    void MenuItemDarwinCoreClick(QObject *Sender);
+    void MenuItemDarwinCoreDatasetClick(QObject *Sender);
     // Puts the record saved in file path into the form, after a question when
     // the form holds one that is not saved. False when the form is unchanged.
     bool openRecord(const QString &path);

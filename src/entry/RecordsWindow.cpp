@@ -13,6 +13,7 @@
 #include "FormFont.h"
 #include "KeyPressFilter.h"
 #include "Messages.h"
+#include "exchange/DarwinCoreExporter.h"
 #include "ui_RecordsWindow.h"
 
 namespace {
@@ -30,11 +31,13 @@ QStandardItem *cell(const QString &text, const QVariant &sortKey)
 
 } // namespace
 
-TRecordsWindow::TRecordsWindow(RecordFolder::Catalog &catalog, const QString &dataDir, QWidget *parent)
+TRecordsWindow::TRecordsWindow(RecordFolder::Catalog &catalog, const QString &dataDir, const QString &settingsDir,
+                               QWidget *parent)
     : QDialog(parent)
     , m_ui(new Ui::TRecordsWindow)
     , catalog_(catalog)
     , dataDir_(dataDir)
+    , settingsDir_(settingsDir)
     , model_(new QStandardItemModel(this))
     , rows_(new QSortFilterProxyModel(this))
 {
@@ -79,6 +82,7 @@ TRecordsWindow::TRecordsWindow(RecordFolder::Catalog &catalog, const QString &da
     connect(del, &QShortcut::activated, this, [this] { guarded([this] { moveToTrash(); }); });
     connect(m_ui->BtnOeffnen, &QPushButton::clicked, this, [this] { guarded([this] { open(); }); });
     connect(m_ui->BtnZusammenfassen, &QPushButton::clicked, this, [this] { guarded([this] { combine(); }); });
+    connect(m_ui->BtnDarwinCore, &QPushButton::clicked, this, [this] { guarded([this] { exportDarwinCore(); }); });
     connect(m_ui->BtnLoeschen, &QPushButton::clicked, this, [this] { guarded([this] { moveToTrash(); }); });
     connect(m_ui->BtnSchliessen, &QPushButton::clicked, this, &QDialog::reject);
     m_ui->EditSuchen->setFocus(Qt::OtherFocusReason);
@@ -230,6 +234,34 @@ void TRecordsWindow::combine()
                     QStringLiteral("%1 Aufnahmen zusammengefasst. Datei gespeichert: %2").arg(files.size()).arg(path)
                         + notCombined);
     fill();
+}
+
+void TRecordsWindow::exportDarwinCore()
+{
+    QModelIndexList rows = m_ui->TabelleAufnahmen->selectionModel()->selectedRows();
+    if (rows.isEmpty())
+        for (int row = 0; row < rows_->rowCount(); ++row)
+            rows.append(rows_->index(row, 0));
+    std::sort(rows.begin(), rows.end(), [](const QModelIndex &a, const QModelIndex &b) { return a.row() < b.row(); });
+    // Each file as it is now: the folder's catalogue reads a file changed
+    // since the list was filled anew, and one gone is named as such.
+    QHash<QString, RecordFolder::Entry> now;
+    for (RecordFolder::Entry &entry : catalog_.scan(dataDir_))
+        now.insert(entry.path, std::move(entry));
+    QList<RecordFolder::Entry> chosen;
+    for (const QModelIndex &index : std::as_const(rows)) {
+        const RecordFolder::Entry &listed = entries_[index.data(EntryRole).toInt()];
+        RecordFolder::Entry entry = now.value(listed.path);
+        if (entry.path.isEmpty()) {
+            entry = listed;
+            entry.kind = RecordFile::Read::Outcome::Foreign;
+            entry.note = QStringLiteral("Die Datei existiert nicht mehr.");
+        }
+        chosen.append(entry);
+    }
+    if (chosen.isEmpty())
+        return;
+    DarwinCoreExporter(settingsDir_, dataDir_, this).exportFiles(chosen);
 }
 
 void TRecordsWindow::moveToTrash()

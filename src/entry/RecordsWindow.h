@@ -13,11 +13,13 @@ class QStandardItemModel;
 // "Aufnahmen": every record file of the data folder, one a row, newest date
 // first. Typing in "Suchen" narrows the rows (any column); Enter, a
 // double-click or "Öffnen" takes the selected record for the form; several
-// rows can be combined into one file or moved into the trash folder.
+// rows can be combined into one file, exported as a Darwin Core Archive or
+// moved into the trash folder.
 class TRecordsWindow : public QDialog {
     Q_OBJECT
 public:
-    TRecordsWindow(RecordFolder::Catalog &catalog, const QString &dataDir, QWidget *parent = nullptr);
+    TRecordsWindow(RecordFolder::Catalog &catalog, const QString &dataDir, const QString &settingsDir,
+                   QWidget *parent = nullptr);
     ~TRecordsWindow() override;
 
     // The record file to open, once the window was accepted.
@@ -41,11 +43,14 @@ private:
     QList<RecordFolder::Entry> selectedEntries() const;
     void open();
     void combine();
+    // The selected rows, or every row listed when none is selected.
+    void exportDarwinCore();
     void moveToTrash();
 
     Ui::TRecordsWindow *m_ui;
     RecordFolder::Catalog &catalog_;
     QString dataDir_;
+    QString settingsDir_;
     QList<RecordFolder::Entry> entries_;
     QStandardItemModel *model_;
     QSortFilterProxyModel *rows_;

@@ -174,9 +174,11 @@ void TestKeyboardLook::shortcutsAndMnemonics()
     QCOMPARE(file->actions()[0]->text(), QStringLiteral("&Neue Aufnahme"));
     QCOMPARE(file->actions()[1]->text(), QStringLiteral("&Aufnahmen…"));
     QCOMPARE(file->actions()[2]->text(), QStringLiteral("Position aus &Datei…"));
-    QCOMPARE(file->actions()[3]->text(), QStringLiteral("&Zählung der Sippen zurücksetzen…"));
-    QCOMPARE(file->actions()[4]->text(), QStringLiteral("&Speichern"));
-    QCOMPARE(file->actions()[5]->text(), QStringLiteral("&Beenden"));
+    QCOMPARE(file->actions()[3]->text(), QStringLiteral("Als &Darwin Core exportieren…"));
+    QCOMPARE(file->actions()[4]->text(), QStringLiteral("Darwin &Core: Datensatz…"));
+    QCOMPARE(file->actions()[5]->text(), QStringLiteral("&Zählung der Sippen zurücksetzen…"));
+    QCOMPARE(file->actions()[6]->text(), QStringLiteral("&Speichern"));
+    QCOMPARE(file->actions()[7]->text(), QStringLiteral("&Beenden"));
 }
 
 void TestKeyboardLook::yellowOnScreen()

@@ -154,22 +154,23 @@ void TestObservationForm::controlsAndInitialContents()
     QCOMPARE(grid->editTriggers(), QAbstractItemView::NoEditTriggers);
     QCOMPARE(grid->selectionBehavior(), QAbstractItemView::SelectRows);
 
-    // Menu: Datei (Neue Aufnahme, Aufnahmen…, Position aus Datei…, Zählung
-    // der Sippen zurücksetzen…, Speichern, Beenden), Hilfe (Info über die
-    // Nutzung, Über...).
+    // Menu: Datei (Neue Aufnahme, Aufnahmen…, Position aus Datei…, the Darwin
+    // Core export and its dataset, Zählung der Sippen zurücksetzen…,
+    // Speichern, Beenden), Hilfe (Info über die Nutzung, Über...).
     auto *file = control<QMenu>(form, "MenuItemFile");
     auto *help = control<QMenu>(form, "MenuItemHelp");
     // Displayed as the words; the mnemonic's "&" only underlines a letter.
     auto shown = [](QString text) { return text.remove(u'&'); };
     QCOMPARE(shown(file->title()), QStringLiteral("Datei"));
     QCOMPARE(shown(help->title()), QStringLiteral("Hilfe"));
-    QCOMPARE(file->actions().size(), 6);
-    QCOMPARE(file->actions()[0]->objectName(), QStringLiteral("MenuItemNewRecord"));
-    QCOMPARE(file->actions()[1]->objectName(), QStringLiteral("MenuItemRecords"));
-    QCOMPARE(file->actions()[2]->objectName(), QStringLiteral("MenuItemPositionFile"));
-    QCOMPARE(file->actions()[3]->objectName(), QStringLiteral("MenuItemResetTaxonUse"));
-    QCOMPARE(file->actions()[4]->objectName(), QStringLiteral("MenuItemSave"));
-    QCOMPARE(shown(file->actions()[5]->text()), QStringLiteral("Beenden"));
+    QStringList items;
+    for (const QAction *action : file->actions())
+        items.append(action->objectName());
+    QCOMPARE(items,
+             QStringList({"MenuItemNewRecord", "MenuItemRecords", "MenuItemPositionFile", "MenuItemDarwinCore",
+                          "MenuItemDarwinCoreDataset", "MenuItemResetTaxonUse", "MenuItemSave", "MenuItemEnd"}));
+    QCOMPARE(shown(file->actions()[3]->text()), QStringLiteral("Als Darwin Core exportieren…"));
+    QCOMPARE(shown(file->actions()[7]->text()), QStringLiteral("Beenden"));
     QCOMPARE(shown(help->actions()[0]->text()), QStringLiteral("Info über die Nutzung"));
     QCOMPARE(shown(help->actions()[1]->text()), QStringLiteral("Über..."));
 }

@@ -5,10 +5,13 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QTableView>
 #include <QTimer>
@@ -17,6 +20,8 @@
 #include <unistd.h>
 
 #include "CsvExport.h"
+#include "DarwinCoreCheck.h"
+#include "ProfileFile.h"
 #include "RecordFile.h"
 #include "RecordsWindow.h"
 #include "SampleRecord.h"
@@ -45,6 +50,8 @@ private slots:
     void deleteMovesToTrash();
     void oddNamesListedCombinedCheckedAndDeleted();
     void trashThatIsALinkAndVanishedFiles();
+    void darwinCoreOfThreeByKeyboard();
+    void darwinCoreOfTheSavedRecordFromTheMenu();
 
 private:
     template<class T = QWidget>
@@ -97,6 +104,25 @@ private:
         return out;
     }
     void save() { QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier); }
+    // The class of each dialog that came up over `under` while the timer
+    // ran, with what a user typed into it: answer(dialog) types, Enter
+    // when it does nothing.
+    struct DialogsTyped {
+        QStringList seen;
+        QTimer timer;
+    };
+    static void typeIntoDialogs(DialogsTyped &typed, QWidget *under, std::function<bool(QWidget *)> answer = {})
+    {
+        QObject::connect(&typed.timer, &QTimer::timeout, [&typed, under, answer] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (!modal || modal == under || !modal->isVisible() || !modal->isAncestorOf(QApplication::focusWidget()))
+                return;
+            typed.seen.append(QString::fromLatin1(modal->metaObject()->className()));
+            if (!answer || !answer(modal))
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        });
+        typed.timer.start(50);
+    }
 
     FormFixture fx_;
 };
@@ -561,6 +587,131 @@ void TestRecords::trashThatIsALinkAndVanishedFiles()
     });
     QVERIFY(!QFile::exists(kept));
     QVERIFY(QFile::exists(data("Papierkorb/bleibt.csv")));
+}
+
+// "Aufnahmen", three records chosen with Shift+Down (a single day in
+// LTLN, a period in Gauss-Krüger, an MTB quadrant), Alt+D, Enter in the
+// dataset dialog of the first export and in the desktop's save dialog: one
+// zip of three events and their occurrences whose descriptors validate.
+void TestRecords::darwinCoreOfThreeByKeyboard()
+{
+    ObservationRecord day = record("Bachufer", "01.05.2010");
+    day.spatialReference = "49,45187N;6,66071E";
+    day.system = SystemChoice::spatial("LTLN");
+    ObservationRecord period = record("Hangwiese", "03.06.2010-05.06.2010");
+    period.spatialReference = "3512345;5412345";
+    period.system = SystemChoice::spatial("GKr3");
+    ObservationRecord quadrant = record("Quadrant", "06.2010");
+    quadrant.spatialReference = "5408/1";
+    quadrant.system = SystemChoice::spatial("QQQ");
+    quadrant.taxa.append({"Carex acuta", "", "", "ca. 20"});
+    writeRecord("tag.csv", day);
+    writeRecord("zeitraum.csv", period);
+    writeRecord("quadrant.csv", quadrant);
+    writeBytes(data("fremd.csv"), "Art;Anzahl\r\nAbies alba;3\r\n");
+    fx_.msgs->desktopSaveDialog = true;
+    const QString zipPath = data("Nembra_01_05_2010_bis_03_06_2010-05_06_2010.zip");
+
+    QStringList eventIds;
+    auto exportChosen = [&](TRecordsWindow *window, const QStringList &dialogs) {
+        auto *table = controlOf<QTableView>(*window, "TabelleAufnahmen");
+        table->setFocus();
+        // Newest first; the foreign file, without a date, last.
+        QTest::keyClick(table, Qt::Key_Home);
+        QTest::keyClick(table, Qt::Key_Down, Qt::ShiftModifier);
+        QTest::keyClick(table, Qt::Key_Down, Qt::ShiftModifier);
+        QCOMPARE(table->selectionModel()->selectedRows().size(), 3);
+        DialogsTyped typed;
+        typeIntoDialogs(typed, window);
+        const qsizetype before = fx_.msgs->shown.size();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_D, Qt::AltModifier);
+        QTRY_VERIFY_WITH_TIMEOUT(fx_.msgs->shown.size() > before, 20000);
+        QCOMPARE(typed.seen, dialogs);
+        QCOMPARE(fx_.msgs->saveDialogs.constLast().title, QStringLiteral("Darwin-Core-Archiv speichern"));
+        QCOMPARE(fx_.msgs->saveDialogs.constLast().filterPattern, QStringLiteral("*.zip"));
+    };
+    openRecords([&](TRecordsWindow *window) { exportChosen(window, {"TDarwinCoreDialog", "QFileDialog"}); });
+    QCOMPARE(fx_.msgs->texts().constLast(),
+             "3 Aufnahmen mit 7 Sippen exportiert.\n\rDatei gespeichert: " + QFileInfo(zipPath).absoluteFilePath());
+
+    const QMap<QString, QByteArray> files = DarwinCoreCheck::unzipStored(bytesOf(zipPath));
+    QCOMPARE(files.keys(), QStringList({"eml.xml", "event.txt", "meta.xml", "occurrence.txt"}));
+    const QStringList events = QString::fromUtf8(files["event.txt"]).split('\n', Qt::SkipEmptyParts);
+    const QStringList occurrences = QString::fromUtf8(files["occurrence.txt"]).split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(events.size(), 1 + 3);
+    QCOMPARE(occurrences.size(), 1 + 7);
+    for (const QString &event : events.mid(1)) {
+        eventIds.append(event.section('\t', 0, 0));
+        QCOMPARE(events.filter(eventIds.constLast()).size(), 1);
+    }
+    for (const QString &occurrence : occurrences.mid(1))
+        QVERIFY(eventIds.contains(occurrence.section('\t', 0, 0)));
+    if (DarwinCoreCheck::canValidate()) {
+        QCOMPARE(DarwinCoreCheck::schemaErrors(files["meta.xml"], DarwinCoreCheck::MetaSchema), QString());
+        QCOMPARE(DarwinCoreCheck::schemaErrors(files["eml.xml"], DarwinCoreCheck::EmlSchema), QString());
+    }
+    const ProfileFile ini(fx_.app->path() + "Nembra.ini");
+    QVERIFY(!QUuid::fromString(ini.readString("DarwinCore", "Namespace", QString())).isNull());
+    QCOMPARE(ini.readString("DarwinCore", "Licence", QString()), QStringLiteral("CC-BY-4.0"));
+
+    // Again: no dataset dialog, the replace question, the same identifiers.
+    openRecords([&](TRecordsWindow *window) { exportChosen(window, {"QFileDialog"}); });
+    QVERIFY2(fx_.msgs->texts().join('|').contains("existiert bereits"), qPrintable(fx_.msgs->texts().join('|')));
+    const QByteArray again = DarwinCoreCheck::unzipStored(bytesOf(zipPath))["event.txt"];
+    for (const QString &id : std::as_const(eventIds))
+        QVERIFY(again.contains(id.toUtf8()));
+}
+
+// "Als Darwin Core exportieren…" in the menu: only for a saved record, and
+// at the first export the dataset dialog, which keeps OK from taking a
+// missing rights holder.
+void TestRecords::darwinCoreOfTheSavedRecordFromTheMenu()
+{
+    const QString path = writeRecord("tag.csv", record("Bachufer", "01.05.2010"));
+    fx_.msgs->savePath = data("eine.zip");
+    auto chooseFromMenu = [&] {
+        QTest::keyClick(fx_.form.get(), Qt::Key_D, Qt::AltModifier);
+        QTRY_VERIFY(qobject_cast<QMenu *>(QApplication::activePopupWidget()));
+        // "Position aus Datei…" comes first with the same letter.
+        QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_D);
+        QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_D);
+        QCOMPARE(qobject_cast<QMenu *>(QApplication::activePopupWidget())->activeAction()->objectName(),
+                 QStringLiteral("MenuItemDarwinCore"));
+        QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Return);
+    };
+
+    control<QLineEdit>("Edit3")->setText("Bachufer");
+    chooseFromMenu();
+    QTRY_COMPARE(fx_.msgs->texts().size(), 1);
+    QVERIFY(fx_.msgs->texts().constFirst().startsWith("Bitte speichern Sie die Aufnahme zuerst"));
+    QVERIFY(fx_.msgs->saveDialogs.isEmpty());
+
+    QVERIFY(fx_.form->openRecord(path));
+    fx_.msgs->shown.clear();
+    DialogsTyped typed;
+    bool holderAsked = false;
+    typeIntoDialogs(typed, fx_.form.get(), [&](QWidget *dialog) {
+        auto *holder = controlOf<QLineEdit>(*dialog, "EditRechteinhaber");
+        if (holderAsked)
+            return false;
+        holderAsked = true;
+        holder->clear();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        // Still open, at the field that is missing.
+        if (dialog->isVisible() && QApplication::focusWidget() == holder)
+            QTest::keyClicks(holder, "AG Flora");
+        return true;
+    });
+    chooseFromMenu();
+    QTRY_VERIFY_WITH_TIMEOUT(!fx_.msgs->saveDialogs.isEmpty(), 20000);
+    QTRY_VERIFY(fx_.msgs->texts().constLast().startsWith("1 Aufnahme mit 2 Sippen exportiert."));
+    QCOMPARE(typed.seen, QStringList({"TDarwinCoreDialog", "TDarwinCoreDialog"}));
+    QCOMPARE(fx_.msgs->shown.constFirst().kind, Kind::InputCheck);
+    QVERIFY(fx_.msgs->texts().constFirst().startsWith("Bitte geben Sie den Rechteinhaber an"));
+    QCOMPARE(fx_.msgs->saveDialogs.constLast().fileName, QStringLiteral("Nembra_01_05_2010"));
+    QCOMPARE(ProfileFile(fx_.app->path() + "Nembra.ini").readString("DarwinCore", "RightsHolder", QString()),
+             QStringLiteral("AG Flora"));
+    QCOMPARE(DarwinCoreCheck::unzipStored(bytesOf(data("eine.zip"))).size(), 4);
 }
 
 NEMBRA_WIDGET_TEST_MAIN(TestRecords)

@@ -33,7 +33,7 @@ Messages::Answer RecordingMessages::ask(const QString &text, const Buttons &butt
 QString RecordingMessages::getSaveFileName(const SaveDialog &dialog)
 {
     saveDialogs.append(dialog);
-    return savePath;
+    return desktopSaveDialog ? DesktopMessages().getSaveFileName(dialog) : savePath;
 }
 
 QStringList RecordingMessages::texts() const

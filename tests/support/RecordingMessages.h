@@ -33,6 +33,8 @@ public:
     QList<Answer> answers;
     // Path the save dialog returns; empty means cancelled.
     QString savePath;
+    // The desktop's own save dialog instead, for a test that types into it.
+    bool desktopSaveDialog = false;
     QList<OpenDialog> openDialogs;
     // Path the open dialog returns; empty means cancelled.
     QString openPath;

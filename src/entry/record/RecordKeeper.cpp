@@ -13,6 +13,7 @@
 #include "RecordFile.h"
 #include "RecordsWindow.h"
 #include "TextFile.h"
+#include "exchange/DarwinCoreExporter.h"
 
 RecordKeeper::RecordKeeper(const AppPaths &paths, const QStringList &observerList, Form form, QWidget *dialogParent)
     : QObject(dialogParent)
@@ -223,6 +224,7 @@ bool RecordKeeper::write()
     draft_->saved();
     if (path == reopenedFile_)
         openedBytes_ = prepared.bytes;
+    savedFile_ = path;
     emit saved(record);
     savedRecord_ = record;
     messages().show(Messages::Kind::Information, QStringLiteral("Datei gespeichert: ") + path);
@@ -249,9 +251,26 @@ void RecordKeeper::startFrom(const ObservationRecord &record)
 
 void RecordKeeper::showRecords()
 {
-    TRecordsWindow window(catalog_, paths_.dataDir, dialogParent_);
+    TRecordsWindow window(catalog_, paths_.dataDir, paths_.settingsDir, dialogParent_);
     if (window.exec() == QDialog::Accepted && !window.chosenFile().isEmpty())
         open(window.chosenFile());
+}
+
+void RecordKeeper::exportDarwinCore()
+{
+    if (savedFile_.isEmpty() || unsaved()) {
+        messages().show(Messages::Kind::Information,
+                        QStringLiteral("Bitte speichern Sie die Aufnahme zuerst (Strg+S): exportiert wird die "
+                                       "gespeicherte Datei."));
+        return;
+    }
+    DarwinCoreExporter(paths_.settingsDir, paths_.dataDir, dialogParent_)
+        .exportFiles({RecordFolder::readEntry(savedFile_)});
+}
+
+void RecordKeeper::editDarwinCoreDataset()
+{
+    (void)DarwinCoreExporter(paths_.settingsDir, paths_.dataDir, dialogParent_).editDataset();
 }
 
 bool RecordKeeper::open(const QString &path)
@@ -288,6 +307,7 @@ bool RecordKeeper::open(const QString &path)
 
     form_.show(opened);
     reopenedFile_ = QFileInfo(path).absoluteFilePath();
+    savedFile_ = reopenedFile_;
     openedBytes_ = **file;
     emit replaced();
     startFrom(form_.read().record);
@@ -311,6 +331,7 @@ void RecordKeeper::next()
     form_.show(next);
     reopenedFile_.clear();
     openedBytes_.clear();
+    savedFile_.clear();
     emit replaced();
     startFrom(form_.read().record);
     form_.focus(RecordField::Locality);

@@ -64,6 +64,10 @@ public:
     void showRecords();
     // Empties the form for the next record of the field day.
     void next();
+    // The record's file as a Darwin Core Archive, once the form holds it
+    // as saved; the dataset's settings.
+    void exportDarwinCore();
+    void editDarwinCoreDataset();
 
     const QString &reopenedFile() const { return reopenedFile_; }
     bool unsaved() const;
@@ -93,6 +97,8 @@ private:
     // The data folder's record files, read once while unchanged.
     RecordFolder::Catalog catalog_;
     QString reopenedFile_;
+    // The file the form's record was last saved to or opened from.
+    QString savedFile_;
     // Its bytes as they were read, to tell a change made meanwhile.
     QByteArray openedBytes_;
     // The record as last saved, opened or emptied for the next one.
