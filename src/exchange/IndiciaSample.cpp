@@ -1,0 +1,424 @@
+#include "IndiciaSample.h"
+
+#include <QDate>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QRegularExpression>
+#include <QUrl>
+
+#include "DarwinCoreTerms.h"
+#include "MapGrid.h"
+
+namespace Indicia {
+
+namespace {
+
+// "49,45187N" → "49.45187N": the number as typed, the point as decimal sign.
+QString withPoint(QString text)
+{
+    return text.trimmed().replace(u',', u'.');
+}
+
+// One end of an ISO date as eventDateOf gives it: its first and last day
+// and its precision (3 day, 2 month, 1 year).
+struct End {
+    QDate first, last;
+    int precision = 0;
+};
+std::optional<End> endOf(const QString &iso)
+{
+    const QStringList parts = iso.split(u'-');
+    const int year = parts.value(0).toInt();
+    if (parts.size() == 3) {
+        const QDate day(year, parts[1].toInt(), parts[2].toInt());
+        return day.isValid() ? std::optional<End>(End{day, day, 3}) : std::nullopt;
+    }
+    if (parts.size() == 2) {
+        const QDate first(year, parts[1].toInt(), 1);
+        return first.isValid() ? std::optional<End>(End{first, first.addMonths(1).addDays(-1), 2}) : std::nullopt;
+    }
+    const QDate first(year, 1, 1);
+    return first.isValid() ? std::optional<End>(End{first, QDate(year, 12, 31), 1}) : std::nullopt;
+}
+
+QString iso(const QDate &date)
+{
+    return date.toString(Qt::ISODate);
+}
+
+// The warehouse's message, whichever of its shapes: a text, an object of
+// texts by field, or a text that is itself JSON. One line, within reason.
+QString messageOf(const QJsonValue &value)
+{
+    QString text;
+    if (value.isString()) {
+        text = value.toString();
+        const QJsonDocument inner = QJsonDocument::fromJson(text.toUtf8());
+        if (inner.isObject() || (inner.isArray() && !inner.array().isEmpty()))
+            text = messageOf(inner.isObject() ? QJsonValue(inner.object()) : QJsonValue(inner.array()));
+    } else if (value.isArray()) {
+        QStringList parts;
+        for (const QJsonValue &item : value.toArray())
+            if (const QString part = messageOf(item); !part.isEmpty())
+                parts.append(part);
+        text = parts.join(QStringLiteral("; "));
+    } else if (value.isObject()) {
+        QStringList parts;
+        const QJsonObject fields = value.toObject();
+        for (auto it = fields.constBegin(); it != fields.constEnd(); ++it)
+            if (const QString part = messageOf(it.value()); !part.isEmpty())
+                parts.append(part);
+        text = parts.join(QStringLiteral("; "));
+    } else if (value.isDouble()) {
+        text = QString::number(value.toDouble());
+    }
+    text = text.simplified();
+    return text.size() > 300 ? text.left(299) + u'…' : text;
+}
+
+// An id as the warehouse writes it: a string of digits or a whole number.
+QString idOf(const QJsonValue &value)
+{
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,18}$"));
+    if (value.isString())
+        return digits.match(value.toString()).hasMatch() ? value.toString() : QString();
+    if (value.isDouble()) {
+        const double d = value.toDouble();
+        if (d >= 0 && d < 1e15 && d == double(qint64(d)))
+            return QString::number(qint64(d));
+    }
+    return QString();
+}
+
+std::optional<QJsonDocument> json(const QByteArray &body)
+{
+    QJsonParseError error{};
+    QJsonDocument document = QJsonDocument::fromJson(body, &error);
+    if (error.error != QJsonParseError::NoError)
+        return std::nullopt;
+    return document;
+}
+
+QString notAnAnswer()
+{
+    return QStringLiteral("Die Antwort des Portals ist nicht die erwartete.");
+}
+
+} // namespace
+
+QString settingsProblem(const PortalSettings &s)
+{
+    const QUrl url(s.url);
+    if (s.url.trimmed().isEmpty() || !url.isValid() || (url.scheme() != u"https" && url.scheme() != u"http")
+        || url.host().isEmpty())
+        return QStringLiteral("Bitte geben Sie die Adresse des Portals an (https://…).");
+    if (s.websiteId <= 0 || s.userId <= 0 || s.surveyId <= 0 || s.taxonListId <= 0)
+        return QStringLiteral("Bitte geben Sie die Nummern von Website, Benutzer, Erhebung und Artenliste an.");
+    static const QRegularExpression smp(QStringLiteral("^smpAttr:[1-9][0-9]{0,8}$"));
+    static const QRegularExpression occ(QStringLiteral("^occAttr:[1-9][0-9]{0,8}$"));
+    if (!s.altitudeAttribute.isEmpty() && !smp.match(s.altitudeAttribute).hasMatch())
+        return QStringLiteral("Das Merkmal der Höhe hat die Form smpAttr:Nummer.");
+    if (!s.countAttribute.isEmpty() && !occ.match(s.countAttribute).hasMatch())
+        return QStringLiteral("Das Merkmal der Anzahl hat die Form occAttr:Nummer.");
+    return QString();
+}
+
+QString resourceUrl(const PortalSettings &settings, const QString &resource)
+{
+    QString base = settings.url.trimmed();
+    if (!base.endsWith(u'/'))
+        base += u'/';
+    return base + QStringLiteral("index.php/services/rest/") + resource;
+}
+
+QByteArray authorization(const PortalSettings &settings, const QString &secret)
+{
+    return QStringLiteral("USER_ID:%1:WEBSITE_ID:%2:SECRET:%3")
+        .arg(settings.userId)
+        .arg(settings.websiteId)
+        .arg(secret)
+        .toUtf8();
+}
+
+Outcome<SpatialReference> spatialReferenceOf(const QString &reference, const QString &systemCode)
+{
+    const QString code = systemCode.trimmed();
+    const QString text = reference.trimmed();
+    if (code == u"QQQ" || code == u"QYX") {
+        const auto notation = code == u"QQQ" ? MapGrid::Notation::QQQ : MapGrid::Notation::QYX;
+        if (!MapGrid::halfDiagonalMetres(text, notation))
+            return Outcome<SpatialReference>::failure(
+                QStringLiteral("Der Raumbezug \"%1\" ist keine Rasterzelle (%2).").arg(text, code));
+        return SpatialReference{text, code == u"QQQ" ? QStringLiteral("mtbqqq") : QStringLiteral("mtbqyx")};
+    }
+    if (code == u"LTLN") {
+        if (!MapGrid::fromLtln(text))
+            return Outcome<SpatialReference>::failure(
+                QStringLiteral("Der Raumbezug \"%1\" ist keine Koordinate (LTLN).").arg(text));
+        const QStringList parts = text.split(u';');
+        return SpatialReference{withPoint(parts[0]) + QStringLiteral(", ") + withPoint(parts.value(1)),
+                                QStringLiteral("4326")};
+    }
+    if (code.size() == 4 && code.startsWith(u"GKr") && code[3] >= u'2' && code[3] <= u'5') {
+        const int strip = code[3].digitValue();
+        const QStringList parts = text.split(u';');
+        const auto none = [&] {
+            return Outcome<SpatialReference>::failure(
+                QStringLiteral("Der Raumbezug \"%1\" ist keine Gauß-Krüger-Koordinate (%2).").arg(text, code));
+        };
+        if (parts.size() != 2)
+            return none();
+        // The warehouse takes the numbers of any strip for any other and
+        // puts the point hundreds of kilometres away: the strip digit of the
+        // easting must be the system's.
+        const QString easting = withPoint(parts[0]);
+        if (easting.size() >= 7 && easting[0].isDigit() && easting[0].digitValue() != strip)
+            return Outcome<SpatialReference>::failure(
+                QStringLiteral("Der Rechtswert \"%1\" liegt nicht im Streifen %2 (%3).").arg(easting).arg(strip).arg(code));
+        if (!MapGrid::fromGaussKrueger(text, strip))
+            return none();
+        return SpatialReference{easting + QStringLiteral(", ") + withPoint(parts[1]),
+                                QString::number(31464 + strip)};
+    }
+    return Outcome<SpatialReference>::failure(
+        QStringLiteral("Das Bezugssystem \"%1\" kennt das Portal nicht.").arg(code));
+}
+
+Outcome<QJsonObject> dateValuesOf(const QString &savedDate)
+{
+    const auto date = DarwinCore::eventDateOf(savedDate);
+    if (!date)
+        return Outcome<QJsonObject>::failure(QStringLiteral("Das Datum \"%1\" ist keines.").arg(savedDate));
+    const qsizetype slash = date->iso.indexOf(u'/');
+    if (slash < 0) {
+        const auto end = endOf(date->iso);
+        if (!end)
+            return Outcome<QJsonObject>::failure(QStringLiteral("Das Datum \"%1\" ist keines.").arg(savedDate));
+        if (end->precision == 3)
+            return QJsonObject{{QStringLiteral("date"), iso(end->first)}};
+        return QJsonObject{{QStringLiteral("date_start"), iso(end->first)},
+                           {QStringLiteral("date_end"), iso(end->last)},
+                           {QStringLiteral("date_type"), end->precision == 2 ? QStringLiteral("O") : QStringLiteral("Y")}};
+    }
+    const QString from = date->iso.left(slash), to = date->iso.mid(slash + 1);
+    const auto start = from == u".." ? std::nullopt : endOf(from);
+    const auto end = to == u".." ? std::nullopt : endOf(to);
+    // An open period is open by the year: the warehouse's types for it.
+    if (!start && end)
+        return QJsonObject{{QStringLiteral("date_end"), iso(QDate(end->last.year(), 12, 31))},
+                           {QStringLiteral("date_type"), QStringLiteral("-Y")}};
+    if (start && !end)
+        return QJsonObject{{QStringLiteral("date_start"), iso(QDate(start->first.year(), 1, 1))},
+                           {QStringLiteral("date_type"), QStringLiteral("Y-")}};
+    if (!start || !end || end->last < start->first)
+        return Outcome<QJsonObject>::failure(QStringLiteral("Der Zeitraum \"%1\" ist keiner.").arg(savedDate));
+    // Ends of different precision: the period at the coarser one, which
+    // holds the record's period whole.
+    const int precision = std::min(start->precision, end->precision);
+    const QDate first = precision == 3 ? start->first
+        : precision == 2               ? QDate(start->first.year(), start->first.month(), 1)
+                                       : QDate(start->first.year(), 1, 1);
+    const QDate last = precision == 3 ? end->last
+        : precision == 2              ? QDate(end->last.year(), end->last.month(), 1).addMonths(1).addDays(-1)
+                                      : QDate(end->last.year(), 12, 31);
+    const char *type = precision == 3 ? "DD" : precision == 2 ? "OO" : "YY";
+    return QJsonObject{{QStringLiteral("date_start"), iso(first)},
+                       {QStringLiteral("date_end"), iso(last)},
+                       {QStringLiteral("date_type"), QString::fromLatin1(type)}};
+}
+
+Outcome<SampleRequest> sampleRequest(const RecordFile::SavedRecord &record, const SampleContext &context)
+{
+    const auto place = spatialReferenceOf(record.spatialReference, record.systemCode);
+    if (!place)
+        return Outcome<SampleRequest>::failure(place.reason());
+    const auto dates = dateValuesOf(record.date);
+    if (!dates)
+        return Outcome<SampleRequest>::failure(dates.reason());
+    SampleRequest request;
+    QJsonObject values{
+        {QStringLiteral("survey_id"), context.settings.surveyId},
+        {QStringLiteral("external_key"), DarwinCore::eventId(context.installation, context.fileName)},
+    };
+    for (auto it = dates->constBegin(); it != dates->constEnd(); ++it)
+        values.insert(it.key(), it.value());
+    values.insert(QStringLiteral("entered_sref"), place->sref);
+    values.insert(QStringLiteral("entered_sref_system"), place->system);
+    if (!record.locality.isEmpty())
+        values.insert(QStringLiteral("location_name"), record.locality);
+    if (!record.observers.isEmpty())
+        values.insert(QStringLiteral("recorder_names"),
+                      record.observers.split(QStringLiteral("; "), Qt::SkipEmptyParts).join(u'\n'));
+    if (!record.description.isEmpty())
+        values.insert(QStringLiteral("comment"), record.description);
+    const QString altitude = record.altitude.trimmed();
+    if (!altitude.isEmpty() && !context.settings.altitudeAttribute.isEmpty()) {
+        bool whole = false;
+        const int metres = altitude.toInt(&whole);
+        if (whole)
+            values.insert(context.settings.altitudeAttribute, metres);
+        else
+            request.notSent.append(
+                QStringLiteral("die Höhenlage \"%1\" (das Portal nimmt eine ganze Zahl)").arg(altitude));
+    }
+    if (!record.sampleType.isEmpty()) {
+        if (context.sampleMethodId)
+            values.insert(QStringLiteral("sample_method_id"), *context.sampleMethodId);
+        else
+            request.notSent.append(
+                QStringLiteral("die Aufnahmemethode \"%1\" (die Erhebung kennt sie nicht)").arg(record.sampleType));
+    }
+    QJsonArray occurrences;
+    QStringList unknown;
+    for (const TaxonRow &taxon : record.taxa) {
+        const auto id = context.taxonIds.constFind(taxon.name);
+        if (id == context.taxonIds.constEnd()) {
+            unknown.append(taxon.name);
+            continue;
+        }
+        QJsonObject occurrence{
+            {QStringLiteral("taxa_taxon_list_id"), *id},
+            {QStringLiteral("external_key"),
+             DarwinCore::occurrenceId(context.installation, context.fileName, taxon.name)},
+        };
+        if (!taxon.comment.isEmpty())
+            occurrence.insert(QStringLiteral("comment"), taxon.comment);
+        if (!taxon.count.trimmed().isEmpty() && !context.settings.countAttribute.isEmpty())
+            occurrence.insert(context.settings.countAttribute, taxon.count.trimmed());
+        occurrences.append(QJsonObject{{QStringLiteral("values"), occurrence}});
+    }
+    if (!unknown.isEmpty())
+        return Outcome<SampleRequest>::failure(
+            QStringLiteral("Das Portal kennt %1 nicht: %2")
+                .arg(unknown.size() == 1 ? QStringLiteral("die Sippe") : QStringLiteral("die Sippen"),
+                     unknown.join(QStringLiteral(", "))));
+    request.body = QJsonObject{{QStringLiteral("values"), values}, {QStringLiteral("occurrences"), occurrences}};
+    return request;
+}
+
+SampleAnswer readSampleAnswer(int status, const QByteArray &etag, const QByteArray &body, int expectedOccurrences)
+{
+    SampleAnswer answer;
+    const auto document = json(body);
+    const QJsonObject object = document && document->isObject() ? document->object() : QJsonObject();
+    if (!document || !document->isObject()) {
+        answer.message = status >= 200 && status < 300
+            ? notAnAnswer()
+            : QStringLiteral("Das Portal antwortet mit dem Fehler %1.").arg(status);
+        if (status == 401)
+            answer.kind = SampleAnswer::Kind::Unauthorized;
+        return answer;
+    }
+    const QString message = messageOf(object.value(QStringLiteral("message")));
+    switch (status) {
+    case 200:
+    case 201: {
+        answer.sampleId = idOf(object.value(QStringLiteral("values")).toObject().value(QStringLiteral("id")));
+        const QJsonArray occurrences = object.value(QStringLiteral("occurrences")).toArray();
+        for (const QJsonValue &occurrence : occurrences)
+            answer.occurrenceIds.append(
+                idOf(occurrence.toObject().value(QStringLiteral("values")).toObject().value(QStringLiteral("id"))));
+        if (answer.sampleId.isEmpty() || answer.occurrenceIds.size() != expectedOccurrences
+            || answer.occurrenceIds.contains(QString())) {
+            answer = SampleAnswer();
+            answer.message = notAnAnswer();
+            return answer;
+        }
+        static const QRegularExpression tag(QStringLiteral("^\"?[0-9A-Za-z._:-]{1,64}\"?$"));
+        if (tag.match(QString::fromLatin1(etag)).hasMatch())
+            answer.etag = QString::fromLatin1(etag);
+        answer.kind = SampleAnswer::Kind::Saved;
+        return answer;
+    }
+    case 409: {
+        const QString id = idOf(object.value(QStringLiteral("duplicate_of")).toObject().value(QStringLiteral("id")));
+        if (!id.isEmpty()) {
+            answer.kind = SampleAnswer::Kind::Duplicate;
+            answer.sampleId = id;
+            return answer;
+        }
+        break;
+    }
+    case 401:
+        answer.kind = SampleAnswer::Kind::Unauthorized;
+        answer.message = message.isEmpty() ? QStringLiteral("Anmeldung abgelehnt.") : message;
+        return answer;
+    case 412:
+        answer.kind = SampleAnswer::Kind::Stale;
+        answer.message = message.isEmpty() ? QStringLiteral("Die Aufnahme wurde im Portal inzwischen geändert.")
+                                           : message;
+        return answer;
+    default:
+        break;
+    }
+    if (status >= 400 && status < 500) {
+        answer.kind = SampleAnswer::Kind::Rejected;
+        answer.message = message.isEmpty() ? QStringLiteral("Fehler %1").arg(status) : message;
+        return answer;
+    }
+    answer.message = message.isEmpty() ? QStringLiteral("Das Portal antwortet mit dem Fehler %1.").arg(status)
+                                       : QStringLiteral("Das Portal meldet (%1): %2").arg(status).arg(message);
+    return answer;
+}
+
+Outcome<std::optional<int>> readTaxonSearch(const QByteArray &body, const QString &name)
+{
+    using Result = Outcome<std::optional<int>>;
+    const auto document = json(body);
+    if (!document || !document->isObject() || !document->object().value(QStringLiteral("data")).isArray())
+        return Result::failure(notAnAnswer());
+    const QString wanted = name.simplified();
+    std::optional<int> found;
+    for (const QJsonValue &row : document->object().value(QStringLiteral("data")).toArray()) {
+        const QJsonObject r = row.toObject();
+        const QString taxon = r.value(QStringLiteral("taxon")).toString().simplified();
+        const QString withAuthority =
+            (taxon + u' ' + r.value(QStringLiteral("authority")).toString()).simplified();
+        if (taxon != wanted && withAuthority != wanted
+            && r.value(QStringLiteral("searchterm")).toString().simplified() != wanted)
+            continue;
+        const QString id = idOf(r.value(QStringLiteral("taxa_taxon_list_id")));
+        if (id.isEmpty() || id.size() > 9)
+            return Result::failure(notAnAnswer());
+        // The accepted name before a synonym or a name of another language.
+        if (!found || r.value(QStringLiteral("preferred")).toString() == u"t")
+            found = id.toInt();
+    }
+    return Result(found);
+}
+
+Outcome<QList<int>> readIds(const QByteArray &body)
+{
+    const auto document = json(body);
+    if (!document || !document->isArray())
+        return Outcome<QList<int>>::failure(notAnAnswer());
+    QList<int> ids;
+    for (const QJsonValue &item : document->array()) {
+        const QString id = idOf(item.toObject().value(QStringLiteral("values")).toObject().value(QStringLiteral("id")));
+        if (id.isEmpty() || id.size() > 9)
+            return Outcome<QList<int>>::failure(notAnAnswer());
+        ids.append(id.toInt());
+    }
+    return ids;
+}
+
+Outcome<QHash<QString, int>> readTerms(const QByteArray &body)
+{
+    const auto document = json(body);
+    if (!document || !document->isArray())
+        return Outcome<QHash<QString, int>>::failure(notAnAnswer());
+    QHash<QString, int> terms;
+    for (const QJsonValue &item : document->array()) {
+        const QJsonObject values = item.toObject().value(QStringLiteral("values")).toObject();
+        const QString id = idOf(values.value(QStringLiteral("id")));
+        const QString term = values.value(QStringLiteral("term")).toString();
+        if (id.isEmpty() || id.size() > 9)
+            return Outcome<QHash<QString, int>>::failure(notAnAnswer());
+        if (!term.isEmpty() && !terms.contains(term))
+            terms.insert(term, id.toInt());
+    }
+    return terms;
+}
+
+} // namespace Indicia
