@@ -175,11 +175,13 @@ Outcome<SpatialReference> spatialReferenceOf(const QString &reference, const QSt
         const QString easting = withPoint(parts[0]);
         if (easting.size() >= 7 && easting[0].isDigit() && easting[0].digitValue() != strip)
             return Outcome<SpatialReference>::failure(
-                QStringLiteral("Der Rechtswert \"%1\" liegt nicht im Streifen %2 (%3).").arg(easting).arg(strip).arg(code));
+                QStringLiteral("Der Rechtswert \"%1\" liegt nicht im Streifen %2 (%3).")
+                    .arg(easting)
+                    .arg(strip)
+                    .arg(code));
         if (!MapGrid::fromGaussKrueger(text, strip))
             return none();
-        return SpatialReference{easting + QStringLiteral(", ") + withPoint(parts[1]),
-                                QString::number(31464 + strip)};
+        return SpatialReference{easting + QStringLiteral(", ") + withPoint(parts[1]), QString::number(31464 + strip)};
     }
     return Outcome<SpatialReference>::failure(
         QStringLiteral("Das Bezugssystem \"%1\" kennt das Portal nicht.").arg(code));
@@ -197,9 +199,10 @@ Outcome<QJsonObject> dateValuesOf(const QString &savedDate)
             return Outcome<QJsonObject>::failure(QStringLiteral("Das Datum \"%1\" ist keines.").arg(savedDate));
         if (end->precision == 3)
             return QJsonObject{{QStringLiteral("date"), iso(end->first)}};
-        return QJsonObject{{QStringLiteral("date_start"), iso(end->first)},
-                           {QStringLiteral("date_end"), iso(end->last)},
-                           {QStringLiteral("date_type"), end->precision == 2 ? QStringLiteral("O") : QStringLiteral("Y")}};
+        return QJsonObject{
+            {QStringLiteral("date_start"), iso(end->first)},
+            {QStringLiteral("date_end"), iso(end->last)},
+            {QStringLiteral("date_type"), end->precision == 2 ? QStringLiteral("O") : QStringLiteral("Y")}};
     }
     const QString from = date->iso.left(slash), to = date->iso.mid(slash + 1);
     const auto start = from == u".." ? std::nullopt : endOf(from);
@@ -373,8 +376,7 @@ Outcome<std::optional<int>> readTaxonSearch(const QByteArray &body, const QStrin
     for (const QJsonValue &row : document->object().value(QStringLiteral("data")).toArray()) {
         const QJsonObject r = row.toObject();
         const QString taxon = r.value(QStringLiteral("taxon")).toString().simplified();
-        const QString withAuthority =
-            (taxon + u' ' + r.value(QStringLiteral("authority")).toString()).simplified();
+        const QString withAuthority = (taxon + u' ' + r.value(QStringLiteral("authority")).toString()).simplified();
         if (taxon != wanted && withAuthority != wanted
             && r.value(QStringLiteral("searchterm")).toString().simplified() != wanted)
             continue;
@@ -419,6 +421,24 @@ Outcome<QHash<QString, int>> readTerms(const QByteArray &body)
             terms.insert(term, id.toInt());
     }
     return terms;
+}
+
+Outcome<QHash<QString, QString>> readOccurrenceKeys(const QByteArray &body)
+{
+    const auto document = json(body);
+    if (!document || !document->isArray())
+        return Outcome<QHash<QString, QString>>::failure(notAnAnswer());
+    QHash<QString, QString> ids;
+    for (const QJsonValue &item : document->array()) {
+        const QJsonObject values = item.toObject().value(QStringLiteral("values")).toObject();
+        const QString id = idOf(values.value(QStringLiteral("id")));
+        if (id.isEmpty())
+            return Outcome<QHash<QString, QString>>::failure(notAnAnswer());
+        const QString key = values.value(QStringLiteral("external_key")).toString();
+        if (!key.isEmpty())
+            ids.insert(key, id);
+    }
+    return ids;
 }
 
 } // namespace Indicia

@@ -103,5 +103,7 @@ Outcome<std::optional<int>> readTaxonSearch(const QByteArray &body, const QStrin
 // terms of termlists/{id}/terms by their text.
 Outcome<QList<int>> readIds(const QByteArray &body);
 Outcome<QHash<QString, int>> readTerms(const QByteArray &body);
+// The occurrences of occurrences?sample_id=…: their ids by external key.
+Outcome<QHash<QString, QString>> readOccurrenceKeys(const QByteArray &body);
 
 } // namespace Indicia

@@ -73,11 +73,12 @@ Outcome<> SendJournal::write(const QString &path) const
             QJsonObject occurrences;
             for (auto o = it->occurrenceIds.constBegin(); o != it->occurrenceIds.constEnd(); ++o)
                 occurrences.insert(o.key(), o.value());
-            records.insert(it.key(), QJsonObject{{QStringLiteral("sha256"), QString::fromLatin1(it->sha256)},
-                                                 {QStringLiteral("sample"), it->sampleId},
-                                                 {QStringLiteral("occurrences"), occurrences},
-                                                 {QStringLiteral("etag"), it->etag},
-                                                 {QStringLiteral("sent"), it->sentAt.toUTC().toString(Qt::ISODate)}});
+            records.insert(it.key(),
+                           QJsonObject{{QStringLiteral("sha256"), QString::fromLatin1(it->sha256)},
+                                       {QStringLiteral("sample"), it->sampleId},
+                                       {QStringLiteral("occurrences"), occurrences},
+                                       {QStringLiteral("etag"), it->etag},
+                                       {QStringLiteral("sent"), it->sentAt.toUTC().toString(Qt::ISODate)}});
         }
         portals.insert(portal.key(), records);
     }

@@ -96,20 +96,34 @@ void TestIndicia::requestsAsRecorded_data()
     QTest::addColumn<QString>("date");
     QTest::addColumn<bool>("full"); // locality, observers, description, altitude, comments and counts
     QTest::addColumn<std::optional<int>>("method");
-    QTest::newRow("MTB quadrant, all fields") << "01-post-sample-mtbqqq.json" << "6505/23" << "QQQ" << "17.05.2024"
-                                              << true << std::optional<int>();
-    QTest::newRow("minute field") << "03-post-sample-mtbqyx.json" << "7121/311" << "QYX" << "17.05.2024" << false
-                                  << std::optional<int>();
-    QTest::newRow("LTLN") << "05-post-sample-epsg4326.json" << "49,47000N;6,62000E" << "LTLN" << "17.05.2024" << false
-                          << std::optional<int>();
-    QTest::newRow("Gauss-Krüger strip 3") << "06-post-sample-gk-zone3-31467.json" << "3512345;5412345" << "GKr3"
+    QTest::newRow("MTB quadrant, all fields") << "01-post-sample-mtbqqq.json"
+                                              << "6505/23"
+                                              << "QQQ"
+                                              << "17.05.2024" << true << std::optional<int>();
+    QTest::newRow("minute field") << "03-post-sample-mtbqyx.json"
+                                  << "7121/311"
+                                  << "QYX"
+                                  << "17.05.2024" << false << std::optional<int>();
+    QTest::newRow("LTLN") << "05-post-sample-epsg4326.json"
+                          << "49,47000N;6,62000E"
+                          << "LTLN"
+                          << "17.05.2024" << false << std::optional<int>();
+    QTest::newRow("Gauss-Krüger strip 3") << "06-post-sample-gk-zone3-31467.json"
+                                          << "3512345;5412345"
+                                          << "GKr3"
                                           << "17.05.2024" << false << std::optional<int>();
-    QTest::newRow("Gauss-Krüger strip 2") << "07-post-sample-gk-zone2-31466.json" << "2580000;5450000" << "GKr2"
+    QTest::newRow("Gauss-Krüger strip 2") << "07-post-sample-gk-zone2-31466.json"
+                                          << "2580000;5450000"
+                                          << "GKr2"
                                           << "17.05.2024" << false << std::optional<int>();
-    QTest::newRow("period of days") << "11-post-sample-date-range-fields.json" << "6505/23" << "QQQ"
+    QTest::newRow("period of days") << "11-post-sample-date-range-fields.json"
+                                    << "6505/23"
+                                    << "QQQ"
                                     << "01.04.2024-15.04.2024" << false << std::optional<int>();
-    QTest::newRow("sample method") << "58-post-sample-with-sample-method.json" << "6505/23" << "QQQ" << "17.05.2024"
-                                   << false << std::optional<int>(20);
+    QTest::newRow("sample method") << "58-post-sample-with-sample-method.json"
+                                   << "6505/23"
+                                   << "QQQ"
+                                   << "17.05.2024" << false << std::optional<int>(20);
 }
 
 void TestIndicia::requestsAsRecorded()
@@ -162,15 +176,30 @@ void TestIndicia::heldBack_data()
     QTest::addColumn<QString>("taxon");
     QTest::addColumn<QString>("reason");
     // The warehouse puts strip-3 numbers sent as strip 2 in Hungary (files 08, 09).
-    QTest::newRow("strip 3 numbers as strip 2") << "3512345;5412345" << "GKr2" << "17.05.2024" << "Abies alba"
+    QTest::newRow("strip 3 numbers as strip 2") << "3512345;5412345"
+                                                << "GKr2"
+                                                << "17.05.2024"
+                                                << "Abies alba"
                                                 << "Der Rechtswert \"3512345\" liegt nicht im Streifen 2 (GKr2).";
-    QTest::newRow("no grid cell") << "6505/25" << "QQQ" << "17.05.2024" << "Abies alba"
+    QTest::newRow("no grid cell") << "6505/25"
+                                  << "QQQ"
+                                  << "17.05.2024"
+                                  << "Abies alba"
                                   << "Der Raumbezug \"6505/25\" ist keine Rasterzelle (QQQ).";
-    QTest::newRow("no coordinate") << "irgendwo" << "LTLN" << "17.05.2024" << "Abies alba"
+    QTest::newRow("no coordinate") << "irgendwo"
+                                   << "LTLN"
+                                   << "17.05.2024"
+                                   << "Abies alba"
                                    << "Der Raumbezug \"irgendwo\" ist keine Koordinate (LTLN).";
-    QTest::newRow("no date") << "6505/23" << "QQQ" << "31.02.2024" << "Abies alba"
+    QTest::newRow("no date") << "6505/23"
+                             << "QQQ"
+                             << "31.02.2024"
+                             << "Abies alba"
                              << "Das Datum \"31.02.2024\" ist keines.";
-    QTest::newRow("unknown taxon") << "6505/23" << "QQQ" << "17.05.2024" << "Fagus sylvatica"
+    QTest::newRow("unknown taxon") << "6505/23"
+                                   << "QQQ"
+                                   << "17.05.2024"
+                                   << "Fagus sylvatica"
                                    << "Das Portal kennt die Sippe nicht: Fagus sylvatica";
 }
 
@@ -209,20 +238,29 @@ void TestIndicia::dates_data()
 {
     QTest::addColumn<QString>("saved");
     QTest::addColumn<QString>("json");
-    QTest::newRow("day") << "17.05.2024" << R"({"date":"2024-05-17"})";
-    QTest::newRow("month") << "02.2024" << R"({"date_end":"2024-02-29","date_start":"2024-02-01","date_type":"O"})";
-    QTest::newRow("year") << "2023" << R"({"date_end":"2023-12-31","date_start":"2023-01-01","date_type":"Y"})";
+    QTest::newRow("day") << "17.05.2024"
+                         << R"({"date":"2024-05-17"})";
+    QTest::newRow("month") << "02.2024"
+                           << R"({"date_end":"2024-02-29","date_start":"2024-02-01","date_type":"O"})";
+    QTest::newRow("year") << "2023"
+                          << R"({"date_end":"2023-12-31","date_start":"2023-01-01","date_type":"Y"})";
     QTest::newRow("days") << "01.04.2024-15.04.2024"
                           << R"({"date_end":"2024-04-15","date_start":"2024-04-01","date_type":"DD"})";
     QTest::newRow("months") << "04.2024-06.2024"
                             << R"({"date_end":"2024-06-30","date_start":"2024-04-01","date_type":"OO"})";
-    QTest::newRow("day to month, as months") << "20.04.2024-06.2024"
-                                             << R"({"date_end":"2024-06-30","date_start":"2024-04-01","date_type":"OO"})";
-    QTest::newRow("years") << "2020-2023" << R"({"date_end":"2023-12-31","date_start":"2020-01-01","date_type":"YY"})";
-    QTest::newRow("from") << "05.2020-" << R"({"date_start":"2020-01-01","date_type":"Y-"})";
-    QTest::newRow("until") << "-2021" << R"({"date_end":"2021-12-31","date_type":"-Y"})";
-    QTest::newRow("backwards") << "15.04.2024-01.04.2024" << "";
-    QTest::newRow("none") << "gestern" << "";
+    QTest::newRow("day to month, as months")
+        << "20.04.2024-06.2024"
+        << R"({"date_end":"2024-06-30","date_start":"2024-04-01","date_type":"OO"})";
+    QTest::newRow("years") << "2020-2023"
+                           << R"({"date_end":"2023-12-31","date_start":"2020-01-01","date_type":"YY"})";
+    QTest::newRow("from") << "05.2020-"
+                          << R"({"date_start":"2020-01-01","date_type":"Y-"})";
+    QTest::newRow("until") << "-2021"
+                           << R"({"date_end":"2021-12-31","date_type":"-Y"})";
+    QTest::newRow("backwards") << "15.04.2024-01.04.2024"
+                               << "";
+    QTest::newRow("none") << "gestern"
+                          << "";
 }
 
 void TestIndicia::dates()
@@ -245,20 +283,24 @@ void TestIndicia::answers_data()
     QTest::addColumn<QString>("sample");
     QTest::addColumn<QString>("message"); // a part of it
     using K = SampleAnswer::Kind;
-    QTest::newRow("saved") << "01-post-sample-mtbqqq.json" << K::Saved << "25" << "";
-    QTest::newRow("duplicate") << "02-post-sample-duplicate-external-key.json" << K::Duplicate << "25" << "";
-    QTest::newRow("bad minute field") << "04-post-sample-mtbqyx-invalid.json" << K::Rejected << "" << "";
+    QTest::newRow("saved") << "01-post-sample-mtbqqq.json" << K::Saved << "25"
+                           << "";
+    QTest::newRow("duplicate") << "02-post-sample-duplicate-external-key.json" << K::Duplicate << "25"
+                               << "";
+    QTest::newRow("bad minute field") << "04-post-sample-mtbqyx-invalid.json" << K::Rejected << ""
+                                      << "";
     QTest::newRow("bad grid square") << "14-post-sample-bad-gridref.json" << K::Rejected << ""
                                      << "Spatial reference is not a recognisable grid square.";
     QTest::newRow("unknown taxon id") << "15-post-sample-unknown-taxon.json" << K::Rejected << ""
                                       << "An error occurred whilst validating";
     QTest::newRow("no survey") << "16-post-sample-missing-survey-id.json" << K::Rejected << ""
                                << "The survey must be supplied.";
-    QTest::newRow("future") << "17-post-sample-future-date.json" << K::Rejected << "" << "not in the future";
+    QTest::newRow("future") << "17-post-sample-future-date.json" << K::Rejected << ""
+                            << "not in the future";
     QTest::newRow("attribute") << "18-post-sample-bad-sample-attribute.json" << K::Rejected << ""
                                << "Invalid value zweihundert";
-    QTest::newRow("key twice in a body") << "19-post-sample-duplicate-occurrence-key-in-body.json" << K::Rejected
-                                         << "" << "Duplicate occurrence external_key";
+    QTest::newRow("key twice in a body") << "19-post-sample-duplicate-occurrence-key-in-body.json" << K::Rejected << ""
+                                         << "Duplicate occurrence external_key";
     // Status 200 and an HTML page: a failure, never a sample sent.
     QTest::newRow("HTML with 200") << "20-post-sample-invalid-json.json" << K::Failed << ""
                                    << "nicht die erwartete";
@@ -266,10 +308,14 @@ void TestIndicia::answers_data()
                                     << "Incorrect password for user.";
     QTest::newRow("no authorization") << "23-post-sample-no-authorization.json" << K::Unauthorized << ""
                                       << "Unable to authorise";
-    QTest::newRow("update") << "29-put-sample-add-occurrence.json" << K::Saved << "25" << "";
-    QTest::newRow("stale ETag") << "30-put-sample-stale-etag.json" << K::Stale << "" << "If-Match condition not met";
-    QTest::newRow("deleted key") << "36-repost-deleted-key.json" << K::Duplicate << "25" << "";
-    QTest::newRow("PATCH") << "67-patch-not-allowed.json" << K::Rejected << "" << "";
+    QTest::newRow("update") << "29-put-sample-add-occurrence.json" << K::Saved << "25"
+                            << "";
+    QTest::newRow("stale ETag") << "30-put-sample-stale-etag.json" << K::Stale << ""
+                                << "If-Match condition not met";
+    QTest::newRow("deleted key") << "36-repost-deleted-key.json" << K::Duplicate << "25"
+                                 << "";
+    QTest::newRow("PATCH") << "67-patch-not-allowed.json" << K::Rejected << ""
+                           << "";
 }
 
 void TestIndicia::answers()
@@ -281,8 +327,8 @@ void TestIndicia::answers()
     const QJsonObject recorded = exchange(file);
     const int occurrences = int(recorded.value("request_body").toObject().value("occurrences").toArray().size());
     const QByteArray etag = recorded.value("response_headers").toObject().value("ETag").toString().toLatin1();
-    const SampleAnswer answer =
-        readSampleAnswer(recorded.value("status").toInt(), etag, responseBytes(recorded), occurrences);
+    const SampleAnswer answer = readSampleAnswer(recorded.value("status").toInt(), etag, responseBytes(recorded),
+                                                 occurrences);
     QCOMPARE(answer.kind, kind);
     QCOMPARE(answer.sampleId, sample);
     QVERIFY2(answer.message.contains(message), qPrintable(answer.message));
@@ -295,7 +341,8 @@ void TestIndicia::answers()
     // A saved sample's answer that names fewer occurrences than were sent
     // is no proof that they were saved.
     if (kind == SampleAnswer::Kind::Saved)
-        QCOMPARE(readSampleAnswer(201, etag, responseBytes(recorded), occurrences + 1).kind, SampleAnswer::Kind::Failed);
+        QCOMPARE(readSampleAnswer(201, etag, responseBytes(recorded), occurrences + 1).kind,
+                 SampleAnswer::Kind::Failed);
 }
 
 void TestIndicia::taxonSearch_data()
@@ -303,15 +350,24 @@ void TestIndicia::taxonSearch_data()
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("id"); // 0 none, -1 no answer
-    QTest::newRow("exact") << "42-taxa-search-exact.json" << "Quercus robur" << 5;
-    QTest::newRow("with authority") << "42-taxa-search-exact.json" << "Quercus robur L." << 5;
-    QTest::newRow("genus finds the species, not the name") << "43-taxa-search-genus-and-synonym.json" << "Quercus" << 0;
-    QTest::newRow("synonym") << "43-taxa-search-genus-and-synonym.json" << "Quercus robur" << 5;
-    QTest::newRow("German name") << "44-taxa-search-german-name.json" << "Weiß-Tanne" << 11;
-    QTest::newRow("typo") << "45-taxa-search-typo.json" << "Quercus robus" << 0;
-    QTest::newRow("prefixes are not the name") << "47-taxa-search-word-prefixes.json" << "Achil mill" << 0;
-    QTest::newRow("not in the list") << "48-taxa-search-not-in-list.json" << "Fagus sylvatica" << 0;
-    QTest::newRow("missing list") << "49-taxa-search-missing-taxon-list-id.json" << "Quercus robur" << -1;
+    QTest::newRow("exact") << "42-taxa-search-exact.json"
+                           << "Quercus robur" << 5;
+    QTest::newRow("with authority") << "42-taxa-search-exact.json"
+                                    << "Quercus robur L." << 5;
+    QTest::newRow("genus finds the species, not the name") << "43-taxa-search-genus-and-synonym.json"
+                                                           << "Quercus" << 0;
+    QTest::newRow("synonym") << "43-taxa-search-genus-and-synonym.json"
+                             << "Quercus robur" << 5;
+    QTest::newRow("German name") << "44-taxa-search-german-name.json"
+                                 << "Weiß-Tanne" << 11;
+    QTest::newRow("typo") << "45-taxa-search-typo.json"
+                          << "Quercus robus" << 0;
+    QTest::newRow("prefixes are not the name") << "47-taxa-search-word-prefixes.json"
+                                               << "Achil mill" << 0;
+    QTest::newRow("not in the list") << "48-taxa-search-not-in-list.json"
+                                     << "Fagus sylvatica" << 0;
+    QTest::newRow("missing list") << "49-taxa-search-missing-taxon-list-id.json"
+                                  << "Quercus robur" << -1;
 }
 
 void TestIndicia::taxonSearch()
@@ -350,10 +406,12 @@ void TestIndicia::settingsChecked()
     s = settings();
     s.countAttribute = "smpAttr:3";
     QVERIFY(!Indicia::settingsProblem(s).isEmpty());
-    QCOMPARE(resourceUrl(settings(), "samples"), QStringLiteral("http://127.0.0.1:8089/index.php/services/rest/samples"));
+    QCOMPARE(resourceUrl(settings(), "samples"),
+             QStringLiteral("http://127.0.0.1:8089/index.php/services/rest/samples"));
     QCOMPARE(authorization(settings(), "geheim"), QByteArray("USER_ID:1:WEBSITE_ID:1:SECRET:geheim"));
-    QCOMPARE(exchange("01-post-sample-mtbqqq.json").value("request_headers").toObject().value("Authorization").toString(),
-             QString::fromLatin1(authorization(settings(), "<SECRET>")));
+    QCOMPARE(
+        exchange("01-post-sample-mtbqqq.json").value("request_headers").toObject().value("Authorization").toString(),
+        QString::fromLatin1(authorization(settings(), "<SECRET>")));
 }
 
 void TestIndicia::journal()
@@ -366,7 +424,10 @@ void TestIndicia::journal()
     const QByteArray bytes = "Datum;Art\r\n";
     QCOMPARE(journal.stateOf("http://w/", "a.csv", bytes), SendJournal::State::NotSent);
 
-    Sent sent{SendJournal::sha256(bytes), "25", {{"Abies alba", "27"}, {"Carex acuta", "28"}}, "1955",
+    Sent sent{SendJournal::sha256(bytes),
+              "25",
+              {{"Abies alba", "27"}, {"Carex acuta", "28"}},
+              "1955",
               QDateTime(QDate(2026, 12, 13), QTime(11, 54, 50), Qt::UTC)};
     journal.record("http://w/", "a.csv", sent);
     QVERIFY(journal.write(path));
@@ -378,9 +439,9 @@ void TestIndicia::journal()
     QCOMPARE(read->stateOf("http://other/", "a.csv", bytes), SendJournal::State::NotSent);
 
     // A damaged journal is named, not taken for an empty one.
-    for (const QByteArray &broken : {QByteArray("{\"format\":\"Nembra-Gesendet 1\",\"portals\":"),
-                                     QByteArray("{\"format\":\"anders\"}"),
-                                     QByteArray("{\"format\":\"Nembra-Gesendet 1\",\"portals\":{\"u\":{\"a.csv\":{}}}}")}) {
+    for (const QByteArray &broken :
+         {QByteArray("{\"format\":\"Nembra-Gesendet 1\",\"portals\":"), QByteArray("{\"format\":\"anders\"}"),
+          QByteArray("{\"format\":\"Nembra-Gesendet 1\",\"portals\":{\"u\":{\"a.csv\":{}}}}")}) {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(broken);

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QString>
+
+#include "IndiciaSample.h"
+
+// HTTP to a recording portal's warehouse: one request at a time, each within
+// its time limit, the answer's status, ETag and body as they came. The
+// password lives in this object only, for as long as it does.
+struct HttpAnswer {
+    enum class Failure {
+        None,
+        Connection, // refused, broken, no route
+        TimedOut,
+        TooLarge,
+    };
+    Failure failure = Failure::None;
+    int status = 0;
+    QByteArray etag;
+    QByteArray body;
+
+    bool answered() const { return failure == Failure::None; }
+};
+
+class WarehouseClient {
+public:
+    static constexpr qint64 MaxBodyBytes = 16 * 1024 * 1024;
+
+    WarehouseClient(Indicia::PortalSettings settings, QString secret, int timeoutMs = 30000);
+
+    // resource with its query, below the REST base ("taxa/search?…").
+    HttpAnswer get(const QString &resource);
+    // POST or PUT of a JSON body; ifMatch is sent when not empty.
+    HttpAnswer send(const QByteArray &verb, const QString &resource, const QJsonObject &body,
+                    const QByteArray &ifMatch = {});
+
+    const Indicia::PortalSettings &settings() const { return settings_; }
+    int timeoutMs() const { return timeoutMs_; }
+    int requests() const { return requests_; }
+
+private:
+    HttpAnswer run(const QByteArray &verb, const QString &resource, const QByteArray &body, const QByteArray &ifMatch);
+
+    Indicia::PortalSettings settings_;
+    QString secret_;
+    int timeoutMs_;
+    int requests_ = 0;
+    QNetworkAccessManager manager_; // one, so the connection is kept between requests
+};
+
+// "taxa/search?searchQuery=Quercus+robur&taxon_list_id=1": the query's words
+// joined by "+", every other character percent-encoded as UTF-8.
+QString taxonSearchResource(const QString &name, int taxonListId);

@@ -1,0 +1,349 @@
+#pragma once
+
+// A loopback warehouse that answers as the recorded one did (the exchanges
+// of ../shared/indicia): its taxa, its sample methods, samples posted and
+// put with their keys and ETags, 409 for a key it has, 412 for a stale
+// ETag, 401 for a wrong password. Every request is checked against the
+// shapes the real warehouse took; one that differs is kept in `faults` and
+// answered 400, so a test fails on it.
+#include <functional>
+
+#include <QFile>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QUrlQuery>
+
+class FakeWarehouse : public QObject {
+    Q_OBJECT
+public:
+    QString secret = QStringLiteral("geheim");
+    // What was asked, "POST samples", "GET taxa/search?…".
+    QStringList requests;
+    QStringList faults;
+    // The samples it holds: id → external key, and their bodies as posted.
+    QHash<int, QString> samples;
+    QHash<int, QJsonObject> bodies;
+    int created = 0;
+    // Runs after an answer to a POST or PUT of a sample was written.
+    std::function<void(int status)> afterSample;
+    // The next POST of a sample gets the warehouse's HTML page with 200, or
+    // the recorded answer of the named exchange.
+    bool htmlOnce = false;
+    QString answerOnce;
+
+    explicit FakeWarehouse(QObject *parent = nullptr)
+        : QObject(parent)
+    {
+        server_.listen(QHostAddress::LocalHost);
+        connect(&server_, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = server_.nextPendingConnection()) {
+                socket->setParent(this);
+                connect(socket, &QTcpSocket::readyRead, this, [this, socket] { serve(socket); });
+            }
+        });
+        for (const QString &name : {"01-post-sample-mtbqqq.json", "03-post-sample-mtbqyx.json",
+                                    "05-post-sample-epsg4326.json", "06-post-sample-gk-zone3-31467.json",
+                                    "07-post-sample-gk-zone2-31466.json", "11-post-sample-date-range-fields.json",
+                                    "58-post-sample-with-sample-method.json", "29-put-sample-add-occurrence.json"}) {
+            const QJsonObject body = recorded(name).value("request_body").toObject();
+            for (const QString &key : body.value("values").toObject().keys())
+                sampleKeys_.insert(key);
+            for (const QJsonValue &o : body.value("occurrences").toArray())
+                for (const QString &key : o.toObject().value("values").toObject().keys())
+                    occurrenceKeys_.insert(key);
+        }
+        // Date types beyond the recorded DD, which the same fields carry.
+        sampleKeys_.insert("date_type");
+    }
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1/").arg(server_.serverPort()); }
+    void stop() { server_.close(); }
+
+    static QJsonObject recorded(const QString &name)
+    {
+        QFile file(QStringLiteral(NEMBRA_INDICIA_DIR "/") + name);
+        if (!file.open(QIODevice::ReadOnly))
+            qFatal("no recorded exchange %s", qPrintable(name));
+        return QJsonDocument::fromJson(file.readAll()).object();
+    }
+
+private:
+    struct Answer {
+        int status = 200;
+        QByteArray contentType = "application/json";
+        QByteArray body;
+        QList<QPair<QByteArray, QByteArray>> headers;
+    };
+    static QByteArray json(const QJsonValue &value)
+    {
+        return value.isArray() ? QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact)
+                               : QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact);
+    }
+    static Answer error(int status, const QString &statusText, const QJsonValue &message)
+    {
+        return {status,
+                "application/json",
+                json(QJsonObject{{"code", status}, {"status", statusText}, {"message", message}}),
+                {}};
+    }
+    Answer fault(const QString &what)
+    {
+        faults.append(what);
+        return error(400, "Bad Request", what);
+    }
+
+    void serve(QTcpSocket *socket)
+    {
+        QByteArray &buffer = buffers_[socket];
+        buffer += socket->readAll();
+        for (;;) {
+            const qsizetype end = buffer.indexOf("\r\n\r\n");
+            if (end < 0)
+                return;
+            const QList<QByteArray> lines = buffer.left(end).split('\n');
+            QHash<QByteArray, QByteArray> headers;
+            for (qsizetype i = 1; i < lines.size(); ++i) {
+                const QByteArray line = lines[i].trimmed();
+                const qsizetype colon = line.indexOf(':');
+                if (colon > 0)
+                    headers.insert(line.left(colon).toLower(), line.mid(colon + 1).trimmed());
+            }
+            const qsizetype length = headers.value("content-length", "0").toLongLong();
+            if (buffer.size() < end + 4 + length)
+                return;
+            const QList<QByteArray> requestLine = lines[0].trimmed().split(' ');
+            const QByteArray body = buffer.mid(end + 4, length);
+            buffer.remove(0, end + 4 + length);
+            const Answer answer = respond(requestLine.value(0), requestLine.value(1), headers, body);
+            QByteArray head = "HTTP/1.1 " + QByteArray::number(answer.status) + " X\r\nContent-Type: "
+                + answer.contentType + "\r\nContent-Length: " + QByteArray::number(answer.body.size()) + "\r\n";
+            for (const auto &[name, value] : answer.headers)
+                head += name + ": " + value + "\r\n";
+            socket->write(head + "\r\n" + answer.body);
+            socket->flush();
+            if (sampleRequest_ && afterSample)
+                afterSample(answer.status);
+        }
+    }
+
+    Answer respond(const QByteArray &verb, const QByteArray &target, const QHash<QByteArray, QByteArray> &headers,
+                   const QByteArray &body)
+    {
+        sampleRequest_ = false;
+        const QByteArray base = "/index.php/services/rest/";
+        if (!target.startsWith(base))
+            return fault("not below the REST base: " + target);
+        const QString resource = QString::fromUtf8(target.mid(base.size()));
+        requests.append(QString::fromLatin1(verb) + u' ' + resource);
+        if (headers.value("authorization") != "USER_ID:1:WEBSITE_ID:1:SECRET:" + secret.toUtf8())
+            return {
+                401, "application/json", json(recorded("22-post-sample-wrong-secret.json").value("response_body")), {}};
+        if (verb == "GET")
+            return get(resource);
+        if (headers.value("content-type") != "application/json")
+            return fault("Content-Type " + headers.value("content-type"));
+        const QJsonDocument document = QJsonDocument::fromJson(body);
+        if (!document.isObject())
+            return fault("body is no JSON object");
+        sampleRequest_ = true;
+        if (verb == "POST" && resource == u"samples")
+            return post(document.object());
+        if (verb == "PUT" && resource.startsWith(u"samples/"))
+            return put(resource.mid(8).toInt(), document.object(), headers.value("if-match"));
+        return fault("unexpected request " + verb + ' ' + resource);
+    }
+
+    QString shapeFault(const QJsonObject &body, bool update)
+    {
+        const QJsonObject values = body.value("values").toObject();
+        for (const QString &key : values.keys())
+            if (!sampleKeys_.contains(key))
+                return "sample value " + key;
+        if (!update) {
+            for (const char *key : {"survey_id", "external_key", "entered_sref", "entered_sref_system"})
+                if (!values.contains(key))
+                    return QStringLiteral("sample without ") + key;
+            if (!values.value("survey_id").isDouble())
+                return "survey_id is no number";
+        }
+        static const QSet<QString> systems = {"mtbqqq", "mtbqyx", "4326", "31466", "31467", "31468", "31469"};
+        if (values.contains("entered_sref_system") && !systems.contains(values.value("entered_sref_system").toString()))
+            return "system " + values.value("entered_sref_system").toString();
+        if (values.contains("smpAttr:21") && !values.value("smpAttr:21").isDouble())
+            return "smpAttr:21 is no number";
+        QSet<QString> keys;
+        for (const QJsonValue &o : body.value("occurrences").toArray()) {
+            const QJsonObject v = o.toObject().value("values").toObject();
+            for (const QString &key : v.keys())
+                if (!occurrenceKeys_.contains(key))
+                    return "occurrence value " + key;
+            if (!v.value("taxa_taxon_list_id").isDouble())
+                return "taxa_taxon_list_id is no number";
+            if (v.contains("occAttr:3") && !v.value("occAttr:3").isString())
+                return "occAttr:3 is no text";
+            const QString key = v.value("external_key").toString();
+            if (key.isEmpty() || keys.contains(key))
+                return "occurrence key missing or twice";
+            keys.insert(key);
+        }
+        return QString();
+    }
+
+    Answer saved(int status, int id, const QJsonObject &body)
+    {
+        QJsonArray occurrences;
+        for (qsizetype i = 0; i < body.value("occurrences").toArray().size(); ++i)
+            occurrences.append(QJsonObject{{"values", QJsonObject{{"id", ++occurrenceId_}}}});
+        etags_[id] = ++etag_;
+        const QJsonObject answer{
+            {"values", QJsonObject{{"id", status == 201 ? QJsonValue(QString::number(id)) : QJsonValue(id)}}},
+            {"href", url() + "index.php/services/rest/samples/" + QString::number(id)},
+            {"occurrences", occurrences}};
+        QList<QPair<QByteArray, QByteArray>> headers = {{"ETag", QByteArray::number(etag_)}};
+        if (status == 201)
+            headers.append({"Location", (url() + "index.php/services/rest/samples/" + QString::number(id)).toUtf8()});
+        return {status, "text/html; charset=UTF-8", json(answer), headers};
+    }
+
+    Answer post(const QJsonObject &body)
+    {
+        if (htmlOnce) {
+            htmlOnce = false;
+            return {200,
+                    "text/html; charset=UTF-8",
+                    recorded("20-post-sample-invalid-json.json").value("response_body").toString().toUtf8(),
+                    {}};
+        }
+        if (const QString wrong = shapeFault(body, false); !wrong.isEmpty())
+            return fault(wrong);
+        if (!answerOnce.isEmpty()) {
+            const QJsonObject answer = recorded(answerOnce);
+            answerOnce.clear();
+            return {answer.value("status").toInt(), "application/json", json(answer.value("response_body")), {}};
+        }
+        const QString key = body.value("values").toObject().value("external_key").toString();
+        for (auto it = samples.constBegin(); it != samples.constEnd(); ++it)
+            if (it.value() == key) {
+                QJsonObject duplicate =
+                    recorded("02-post-sample-duplicate-external-key.json").value("response_body").toObject();
+                duplicate.insert("duplicate_of", QJsonObject{{"id", QString::number(it.key())}, {"href", ""}});
+                return {409, "application/json", json(duplicate), {}};
+            }
+        for (const QJsonValue &o : body.value("occurrences").toArray()) {
+            const int taxon = o.toObject().value("values").toObject().value("taxa_taxon_list_id").toInt();
+            if (taxon < 1 || taxon > 11)
+                return {400,
+                        "application/json",
+                        json(recorded("15-post-sample-unknown-taxon.json").value("response_body")),
+                        {}};
+        }
+        const int id = 25 + int(samples.size());
+        samples.insert(id, key);
+        bodies.insert(id, body);
+        ++created;
+        return saved(201, id, body);
+    }
+
+    Answer put(int id, const QJsonObject &body, const QByteArray &ifMatch)
+    {
+        if (!samples.contains(id))
+            return error(404, "Not Found", "Resource not found");
+        if (const QString wrong = shapeFault(body, true); !wrong.isEmpty())
+            return fault(wrong);
+        if (!ifMatch.isEmpty() && ifMatch != QByteArray::number(etags_.value(id)))
+            return {
+                412, "application/json", json(recorded("30-put-sample-stale-etag.json").value("response_body")), {}};
+        QJsonObject values = bodies[id].value("values").toObject();
+        const QJsonObject changed = body.value("values").toObject();
+        for (auto it = changed.constBegin(); it != changed.constEnd(); ++it)
+            values.insert(it.key(), it.value());
+        bodies[id].insert("values", values);
+        return saved(200, id, body);
+    }
+
+    Answer get(const QString &resource)
+    {
+        if (resource.startsWith(u"taxa/search?")) {
+            const QUrlQuery query(resource.mid(12));
+            if (resource.contains(u"%20") || query.queryItemValue("taxon_list_id") != u"1")
+                return fault("taxon search " + resource);
+            const QString wanted = query.queryItemValue("searchQuery", QUrl::FullyDecoded).replace(u'+', u' ');
+            QJsonArray rows;
+            for (const auto &[id, taxon, authority, preferred] : seed())
+                if (taxon.startsWith(wanted, Qt::CaseInsensitive))
+                    rows.append(QJsonObject{{"taxa_taxon_list_id", QString::number(id)},
+                                            {"searchterm", (taxon + u' ' + authority).trimmed()},
+                                            {"taxon", taxon},
+                                            {"authority", authority},
+                                            {"preferred", preferred ? "t" : "f"}});
+            return {200,
+                    "application/json",
+                    json(QJsonObject{{"data", rows}, {"count", QString::number(rows.size())}}),
+                    {}};
+        }
+        if (resource == u"termlists?external_key=indicia%3Asample_methods")
+            return {200,
+                    "application/json",
+                    json(recorded("56-get-termlists-sample-methods.json").value("response_body")),
+                    {}};
+        if (resource == u"termlists/4/terms")
+            return {200,
+                    "application/json",
+                    json(recorded("57-get-termlist-terms-sample-methods.json").value("response_body")),
+                    {}};
+        if (resource.startsWith(u"samples/")) {
+            const int id = resource.mid(8).toInt();
+            if (!samples.contains(id))
+                return error(404, "Not Found", "Resource not found");
+            return {200,
+                    "application/json",
+                    json(QJsonObject{{"values", bodies[id].value("values")}}),
+                    {{"ETag", QByteArray::number(etags_.value(id))}}};
+        }
+        if (resource.startsWith(u"occurrences?sample_id=")) {
+            const int id = resource.mid(22).toInt();
+            QJsonArray rows;
+            int n = 0;
+            for (const QJsonValue &o : bodies.value(id).value("occurrences").toArray())
+                rows.append(QJsonObject{
+                    {"values",
+                     QJsonObject{{"id", QString::number(id * 100 + ++n)},
+                                 {"external_key", o.toObject().value("values").toObject().value("external_key")}}}});
+            return {200, "application/json", json(rows), {}};
+        }
+        return {404, "application/json", json(recorded("68-unknown-resource.json").value("response_body")), {}};
+    }
+
+    struct Taxon {
+        int id;
+        QString taxon;
+        QString authority;
+        bool preferred;
+    };
+    static QList<Taxon> seed()
+    {
+        return {{1, "Bufo bufo", "", true},
+                {2, "Rana temporaria", "", true},
+                {3, "Achillea millefolium", "L.", true},
+                {4, "Gewöhnliche Schafgarbe", "", false},
+                {5, "Quercus robur", "L.", true},
+                {6, "Quercus pedunculata", "Ehrh. ex Hoffm.", false},
+                {7, "Stiel-Eiche", "", false},
+                {8, "Carex flacca", "Schreb.", true},
+                {9, "Blaugrüne Segge", "", false},
+                {10, "Abies alba", "Mill.", true},
+                {11, "Weiß-Tanne", "", false}};
+    }
+
+    QTcpServer server_;
+    QHash<QTcpSocket *, QByteArray> buffers_;
+    QSet<QString> sampleKeys_, occurrenceKeys_;
+    QHash<int, int> etags_;
+    int etag_ = 1954;
+    int occurrenceId_ = 26;
+    bool sampleRequest_ = false;
+};
