@@ -13,6 +13,7 @@
 #include "Messages.h"
 #include "NembraApplication.h"
 #include "Ping5.h"
+#include "exchange/KeychainStore.h"
 
 namespace {
 
@@ -78,6 +79,9 @@ int main(int argc, char *argv[])
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     NembraApplication app(argc, argv);
     PingInitialise();
+    // The portal's password lives in the desktop's secret store.
+    KeychainStore keychain;
+    setSecretStore(&keychain);
 
     const AppPaths paths = AppPaths::detect(NembraApplication::appDir());
     if (paths.installed)

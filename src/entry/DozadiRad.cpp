@@ -31,6 +31,7 @@
 #include "TaxonUse.h"
 #include "TextFile.h"
 #include "TextFunctions.h"
+#include "exchange/PortalSender.h"
 #include "location/LocationFields.h"
 #include "record/RecordKeeper.h"
 #include "taxa/TaxonEntry.h"
@@ -734,6 +735,11 @@ void TForm1::MenuItemDarwinCoreClick(QObject *)
 void TForm1::MenuItemDarwinCoreDatasetClick(QObject *)
 {
     record_->editDarwinCoreDataset();
+}
+
+void TForm1::MenuItemPortalClick(QObject *)
+{
+    (void)PortalSender(paths_.settingsDir, this).setUp();
 }
 
 const QString &TForm1::reopenedFile() const

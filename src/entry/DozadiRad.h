@@ -128,6 +128,8 @@ public:
     // The saved record as a Darwin Core Archive, and the dataset's settings.
     void MenuItemDarwinCoreClick(QObject *Sender);
     void MenuItemDarwinCoreDatasetClick(QObject *Sender);
+    // The recording portal's address and numbers.
+    void MenuItemPortalClick(QObject *Sender);
     // Puts the record saved in file path into the form, after a question when
     // the form holds one that is not saved. False when the form is unchanged.
     bool openRecord(const QString &path);

@@ -14,6 +14,7 @@
 #include "KeyPressFilter.h"
 #include "Messages.h"
 #include "exchange/DarwinCoreExporter.h"
+#include "exchange/PortalSender.h"
 #include "ui_RecordsWindow.h"
 
 namespace {
@@ -45,7 +46,7 @@ TRecordsWindow::TRecordsWindow(RecordFolder::Catalog &catalog, const QString &da
     applyFormFont(this, 8);
     model_->setHorizontalHeaderLabels({QStringLiteral("Datum"), QStringLiteral("Fundort"), QStringLiteral("Raumbezug"),
                                        QStringLiteral("Raster"), QStringLiteral("Kartierer"), QStringLiteral("Sippen"),
-                                       QStringLiteral("Datei")});
+                                       QStringLiteral("Gesendet"), QStringLiteral("Datei")});
     rows_->setSourceModel(model_);
     rows_->setSortRole(SortRole);
     rows_->setFilterKeyColumn(-1);
@@ -58,7 +59,7 @@ TRecordsWindow::TRecordsWindow(RecordFolder::Catalog &catalog, const QString &da
     table->horizontalHeader()->setStretchLastSection(true);
     table->sortByColumn(Date, Qt::DescendingOrder);
     fill();
-    const int widths[] = {80, 190, 130, 110, 150, 50};
+    const int widths[] = {80, 190, 130, 110, 150, 50, 80};
     for (int column = 0; column < FileName; ++column)
         table->setColumnWidth(column, widths[column]);
 
@@ -82,6 +83,7 @@ TRecordsWindow::TRecordsWindow(RecordFolder::Catalog &catalog, const QString &da
     connect(del, &QShortcut::activated, this, [this] { guarded([this] { moveToTrash(); }); });
     connect(m_ui->BtnOeffnen, &QPushButton::clicked, this, [this] { guarded([this] { open(); }); });
     connect(m_ui->BtnZusammenfassen, &QPushButton::clicked, this, [this] { guarded([this] { combine(); }); });
+    connect(m_ui->BtnSenden, &QPushButton::clicked, this, [this] { guarded([this] { sendToPortal(); }); });
     connect(m_ui->BtnDarwinCore, &QPushButton::clicked, this, [this] { guarded([this] { exportDarwinCore(); }); });
     connect(m_ui->BtnLoeschen, &QPushButton::clicked, this, [this] { guarded([this] { moveToTrash(); }); });
     connect(m_ui->BtnSchliessen, &QPushButton::clicked, this, &QDialog::reject);
@@ -96,6 +98,7 @@ TRecordsWindow::~TRecordsWindow()
 void TRecordsWindow::fill()
 {
     entries_ = catalog_.scan(dataDir_);
+    const PortalSender::Column sent = PortalSender::column(settingsDir_);
     model_->removeRows(0, model_->rowCount());
     const QColor muted = palette().color(QPalette::Disabled, QPalette::Text);
     for (qsizetype i = 0; i < entries_.size(); ++i) {
@@ -111,6 +114,7 @@ void TRecordsWindow::fill()
                    cell(grid, grid),
                    cell(r.observers, r.observers),
                    cell(QString::number(e.taxa), e.taxa),
+                   cell(sent.textOf(e), e.modified),
                    cell(e.fileName, e.fileName)};
         } else {
             // In place of the fields: what the file is, or why it is none of ours.
@@ -121,6 +125,7 @@ void TRecordsWindow::fill()
                    cell(QString(), QString()),
                    cell(QString(), QString()),
                    cell(e.kind == RecordFile::Read::Outcome::Combined ? QString::number(e.taxa) : QString(), e.taxa),
+                   cell(QString(), QString()),
                    cell(e.fileName, e.fileName)};
             for (QStandardItem *item : row) {
                 item->setForeground(muted);
@@ -242,6 +247,15 @@ void TRecordsWindow::exportDarwinCore()
     if (rows.isEmpty())
         for (int row = 0; row < rows_->rowCount(); ++row)
             rows.append(rows_->index(row, 0));
+    const QList<RecordFolder::Entry> chosen = currentEntries(rows);
+    if (chosen.isEmpty())
+        return;
+    DarwinCoreExporter(settingsDir_, dataDir_, this).exportFiles(chosen);
+}
+
+QList<RecordFolder::Entry> TRecordsWindow::currentEntries(const QModelIndexList &chosenRows)
+{
+    QModelIndexList rows = chosenRows;
     std::sort(rows.begin(), rows.end(), [](const QModelIndex &a, const QModelIndex &b) { return a.row() < b.row(); });
     // Each file as it is now: the folder's catalogue reads a file changed
     // since the list was filled anew, and one gone is named as such.
@@ -259,9 +273,29 @@ void TRecordsWindow::exportDarwinCore()
         }
         chosen.append(entry);
     }
-    if (chosen.isEmpty())
+    return chosen;
+}
+
+void TRecordsWindow::sendToPortal()
+{
+    QModelIndexList rows = m_ui->TabelleAufnahmen->selectionModel()->selectedRows();
+    if (rows.isEmpty()) {
+        // None selected: every listed record not sent, or changed since.
+        const PortalSender::Column sent = PortalSender::column(settingsDir_);
+        for (int row = 0; row < rows_->rowCount(); ++row) {
+            const RecordFolder::Entry &entry = entries_[rows_->index(row, 0).data(EntryRole).toInt()];
+            const QString state = sent.textOf(entry);
+            if (entry.isRecord() && (state.isEmpty() || state == QLatin1String("geändert")))
+                rows.append(rows_->index(row, 0));
+        }
+    }
+    const QList<RecordFolder::Entry> chosen = currentEntries(rows);
+    if (chosen.isEmpty()) {
+        messages().show(Messages::Kind::Information, QStringLiteral("Alle aufgelisteten Aufnahmen sind gesendet."));
         return;
-    DarwinCoreExporter(settingsDir_, dataDir_, this).exportFiles(chosen);
+    }
+    PortalSender(settingsDir_, this).send(chosen);
+    fill();
 }
 
 void TRecordsWindow::moveToTrash()

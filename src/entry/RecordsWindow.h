@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QModelIndexList>
 
 #include "RecordFolder.h"
 
@@ -32,6 +33,7 @@ public:
         Grid,
         Observers,
         Taxa,
+        Sent, // the day it went to the portal, or "geändert" since
         FileName,
         ColumnCount
     };
@@ -45,6 +47,10 @@ private:
     void combine();
     // The selected rows, or every row listed when none is selected.
     void exportDarwinCore();
+    // The selected rows, or every listed record not yet sent.
+    void sendToPortal();
+    // The chosen rows' entries as the files are now.
+    QList<RecordFolder::Entry> currentEntries(const QModelIndexList &rows);
     void moveToTrash();
 
     Ui::TRecordsWindow *m_ui;

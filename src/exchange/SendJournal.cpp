@@ -88,10 +88,15 @@ Outcome<> SendJournal::write(const QString &path) const
 
 SendJournal::State SendJournal::stateOf(const QString &url, const QString &fileName, const QByteArray &bytes) const
 {
+    return stateOfHash(url, fileName, sha256(bytes));
+}
+
+SendJournal::State SendJournal::stateOfHash(const QString &url, const QString &fileName, const QByteArray &hash) const
+{
     const Sent *sent = find(url, fileName);
     if (!sent)
         return State::NotSent;
-    return sent->sha256 == sha256(bytes) ? State::Sent : State::Changed;
+    return sent->sha256 == hash ? State::Sent : State::Changed;
 }
 
 const Sent *SendJournal::find(const QString &url, const QString &fileName) const

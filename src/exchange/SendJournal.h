@@ -41,6 +41,8 @@ public:
         Changed, // sent, and the file changed since
     };
     State stateOf(const QString &url, const QString &fileName, const QByteArray &bytes) const;
+    // The same by the bytes' SHA-256 (hex).
+    State stateOfHash(const QString &url, const QString &fileName, const QByteArray &sha256) const;
     const Sent *find(const QString &url, const QString &fileName) const;
     void record(const QString &url, const QString &fileName, const Sent &sent);
 

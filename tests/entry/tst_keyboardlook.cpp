@@ -176,9 +176,10 @@ void TestKeyboardLook::shortcutsAndMnemonics()
     QCOMPARE(file->actions()[2]->text(), QStringLiteral("Position aus &Datei…"));
     QCOMPARE(file->actions()[3]->text(), QStringLiteral("Als &Darwin Core exportieren…"));
     QCOMPARE(file->actions()[4]->text(), QStringLiteral("Darwin &Core: Datensatz…"));
-    QCOMPARE(file->actions()[5]->text(), QStringLiteral("&Zählung der Sippen zurücksetzen…"));
-    QCOMPARE(file->actions()[6]->text(), QStringLiteral("&Speichern"));
-    QCOMPARE(file->actions()[7]->text(), QStringLiteral("&Beenden"));
+    QCOMPARE(file->actions()[5]->text(), QStringLiteral("&Portal einrichten…"));
+    QCOMPARE(file->actions()[6]->text(), QStringLiteral("&Zählung der Sippen zurücksetzen…"));
+    QCOMPARE(file->actions()[7]->text(), QStringLiteral("&Speichern"));
+    QCOMPARE(file->actions()[8]->text(), QStringLiteral("&Beenden"));
 }
 
 void TestKeyboardLook::yellowOnScreen()

@@ -168,9 +168,11 @@ void TestObservationForm::controlsAndInitialContents()
         items.append(action->objectName());
     QCOMPARE(items,
              QStringList({"MenuItemNewRecord", "MenuItemRecords", "MenuItemPositionFile", "MenuItemDarwinCore",
-                          "MenuItemDarwinCoreDataset", "MenuItemResetTaxonUse", "MenuItemSave", "MenuItemEnd"}));
+                          "MenuItemDarwinCoreDataset", "MenuItemPortal", "MenuItemResetTaxonUse", "MenuItemSave",
+                          "MenuItemEnd"}));
     QCOMPARE(shown(file->actions()[3]->text()), QStringLiteral("Als Darwin Core exportieren…"));
-    QCOMPARE(shown(file->actions()[7]->text()), QStringLiteral("Beenden"));
+    QCOMPARE(shown(file->actions()[5]->text()), QStringLiteral("Portal einrichten…"));
+    QCOMPARE(shown(file->actions()[8]->text()), QStringLiteral("Beenden"));
     QCOMPARE(shown(help->actions()[0]->text()), QStringLiteral("Info über die Nutzung"));
     QCOMPARE(shown(help->actions()[1]->text()), QStringLiteral("Über..."));
 }

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -21,10 +22,12 @@
 
 #include "CsvExport.h"
 #include "DarwinCoreCheck.h"
+#include "FakeWarehouse.h"
 #include "ProfileFile.h"
 #include "RecordFile.h"
 #include "RecordsWindow.h"
 #include "SampleRecord.h"
+#include "SendJournal.h"
 #include "TStringGrid.h"
 #include "WidgetTest.h"
 
@@ -52,6 +55,7 @@ private slots:
     void trashThatIsALinkAndVanishedFiles();
     void darwinCoreOfThreeByKeyboard();
     void darwinCoreOfTheSavedRecordFromTheMenu();
+    void sendToThePortalByKeyboard();
 
 private:
     template<class T = QWidget>
@@ -712,6 +716,83 @@ void TestRecords::darwinCoreOfTheSavedRecordFromTheMenu()
     QCOMPARE(ProfileFile(fx_.app->path() + "Nembra.ini").readString("DarwinCore", "RightsHolder", QString()),
              QStringLiteral("AG Flora"));
     QCOMPARE(DarwinCoreCheck::unzipStored(bytesOf(data("eine.zip"))).size(), 4);
+}
+
+// "Aufnahmen", Ctrl+A, Alt+E: the password asked (a wrong one first, then
+// asked again), three samples in the warehouse and the one with a taxon it
+// lacks held back with its message; again: nothing new. The password is in
+// no file the program wrote.
+void TestRecords::sendToThePortalByKeyboard()
+{
+    FakeWarehouse warehouse;
+    {
+        QFile ini(fx_.app->path() + "Nembra.ini");
+        QVERIFY(ini.open(QIODevice::Append));
+        ini.write("[Portal]\r\nUrl=" + warehouse.url().toUtf8()
+                  + "\r\nWebsiteId=1\r\nUserId=1\r\nSurveyId=1\r\nTaxonListId=1\r\nAltitudeAttribute=smpAttr:21\r\n"
+                    "CountAttribute=occAttr:3\r\n");
+    }
+    ObservationRecord quadrant = record("Quadrant", "17.05.2010");
+    quadrant.spatialReference = "6505/2";
+    quadrant.system = SystemChoice::spatial("QQQ");
+    ObservationRecord strip = record("Streifen", "18.05.2010");
+    strip.system = SystemChoice::spatial("GKr3");
+    ObservationRecord period = record("Zeitraum", "01.04.2010-15.04.2010");
+    period.spatialReference = "49,47000N;6,62000E";
+    period.system = SystemChoice::spatial("LTLN");
+    ObservationRecord beech = record("Buchen", "19.05.2010");
+    beech.taxa = {{"Fagus sylvatica", "", "", ""}};
+    writeRecord("quadrant.csv", quadrant);
+    writeRecord("streifen.csv", strip);
+    writeRecord("zeitraum.csv", period);
+    writeRecord("buchen.csv", beech);
+
+    auto sendAll = [&](const QStringList &passwords) {
+        QStringList asked;
+        openRecords([&](TRecordsWindow *window) {
+            auto *table = controlOf<QTableView>(*window, "TabelleAufnahmen");
+            table->setFocus();
+            QTest::keyClick(table, Qt::Key_A, Qt::ControlModifier);
+            DialogsTyped typed;
+            typeIntoDialogs(typed, window, [&](QWidget *dialog) {
+                auto *field = controlOf<QLineEdit>(*dialog, "EditPasswort");
+                if (asked.size() >= passwords.size())
+                    return false;
+                QTest::keyClicks(field, passwords[asked.size()]);
+                asked.append(dialog->windowTitle());
+                QTest::keyClick(field, Qt::Key_Return);
+                return true;
+            });
+            const qsizetype before = fx_.msgs->shown.size();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_E, Qt::AltModifier);
+            QTRY_VERIFY_WITH_TIMEOUT(fx_.msgs->shown.size() > before, 30000);
+            QCOMPARE(asked, QStringList(passwords.size(), "Anmeldung beim Portal"));
+            QCOMPARE(column(window, TRecordsWindow::Sent).count(QDate::currentDate().toString("dd.MM.yyyy")), 3);
+        });
+    };
+    sendAll({"falsch", warehouse.secret});
+    QCOMPARE(warehouse.faults, QStringList());
+    QCOMPARE(warehouse.created, 3);
+    const QString said = fx_.msgs->texts().constLast();
+    QVERIFY2(said.startsWith("3 Aufnahmen gesendet, 0 aktualisiert, 0 schon gesendet."), qPrintable(said));
+    QVERIFY2(said.contains("Die Aufnahme \"buchen.csv\" wird nicht gesendet: Das Portal kennt die Sippe nicht: "
+                           "Fagus sylvatica"),
+             qPrintable(said));
+    QCOMPARE(fx_.msgs->shown.constLast().kind, Kind::Warning);
+
+    // Again: the password kept for the run, nothing new.
+    sendAll({});
+    QVERIFY2(fx_.msgs->texts().constLast().startsWith("0 Aufnahmen gesendet, 0 aktualisiert, 3 schon gesendet."),
+             qPrintable(fx_.msgs->texts().constLast()));
+    QCOMPARE(warehouse.created, 3);
+
+    // No file the program wrote holds the password.
+    QVERIFY(QFile::exists(fx_.app->path() + Indicia::SendJournal::FileName));
+    QDirIterator files(fx_.app->path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        QVERIFY2(!bytesOf(path).contains(warehouse.secret.toUtf8()), qPrintable(path));
+    }
 }
 
 NEMBRA_WIDGET_TEST_MAIN(TestRecords)

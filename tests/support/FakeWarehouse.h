@@ -19,7 +19,6 @@
 #include <QUrlQuery>
 
 class FakeWarehouse : public QObject {
-    Q_OBJECT
 public:
     QString secret = QStringLiteral("geheim");
     // What was asked, "POST samples", "GET taxa/search?…".

@@ -75,7 +75,19 @@ std::optional<DarwinCore::DatasetSettings> DarwinCoreExporter::settingsForExport
     }
     if (*stored && (*stored)->complete)
         return (*stored)->settings;
-    return askDataset(*stored ? (*stored)->settings : DarwinCore::proposedSettings(desktopUserName()));
+    // What is missing is proposed; a namespace made earlier stays.
+    DarwinCore::DatasetSettings shown = DarwinCore::proposedSettings(desktopUserName());
+    if (*stored) {
+        const DarwinCore::DatasetSettings &kept = (*stored)->settings;
+        shown.installation = kept.installation;
+        shown.licence = kept.licence;
+        shown.contactEmail = kept.contactEmail;
+        if (!kept.title.trimmed().isEmpty())
+            shown.title = kept.title;
+        if (!kept.rightsHolder.trimmed().isEmpty())
+            shown.rightsHolder = kept.rightsHolder;
+    }
+    return askDataset(shown);
 }
 
 void DarwinCoreExporter::exportFiles(const QList<RecordFolder::Entry> &entries)

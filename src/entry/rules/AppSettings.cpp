@@ -2,6 +2,7 @@
 
 #include "PickedCoordinate.h"
 #include "ProfileFile.h"
+#include "SendJournal.h"
 
 namespace AppSettings {
 
@@ -128,6 +129,21 @@ Outcome<std::optional<DarwinCoreStored>> readDarwinCore(const QString &settingsD
     return Result(stored);
 }
 
+Outcome<QUuid> installationNamespace(const QString &settingsDir)
+{
+    const auto stored = readDarwinCore(settingsDir);
+    if (!stored)
+        return Outcome<QUuid>::failure(stored.reason());
+    if (*stored)
+        return (*stored)->settings.installation;
+    const QUuid made = QUuid::createUuid();
+    if (const Outcome<> written = ProfileFile(settingsPath(settingsDir))
+                                      .writeString(DarwinCoreSection, "Namespace", made.toString(QUuid::WithoutBraces));
+        !written)
+        return Outcome<QUuid>::failure(written.reason());
+    return made;
+}
+
 Outcome<> writeDarwinCore(const QString &settingsDir, const DarwinCore::DatasetSettings &settings)
 {
     if (settings.installation.isNull())
@@ -144,6 +160,43 @@ Outcome<> writeDarwinCore(const QString &settingsDir, const DarwinCore::DatasetS
                                  {"Licence", DarwinCore::licenceKey(settings.licence)},
                                  {"RightsHolder", settings.rightsHolder.trimmed()},
                                  {"ContactEmail", settings.contactEmail.trimmed()}});
+}
+
+std::optional<Indicia::PortalSettings> readPortal(const QString &settingsDir)
+{
+    const ProfileFile profile(settingsPath(settingsDir));
+    Indicia::PortalSettings portal;
+    portal.url = profile.readString("Portal", "Url", QString());
+    if (portal.url.isEmpty())
+        return std::nullopt;
+    const auto number = [&](const char *key) { return profile.readString("Portal", key, QString()).toInt(); };
+    portal.websiteId = number("WebsiteId");
+    portal.userId = number("UserId");
+    portal.surveyId = number("SurveyId");
+    portal.taxonListId = number("TaxonListId");
+    portal.altitudeAttribute = profile.readString("Portal", "AltitudeAttribute", QString());
+    portal.countAttribute = profile.readString("Portal", "CountAttribute", QString());
+    return portal;
+}
+
+Outcome<> writePortal(const QString &settingsDir, const Indicia::PortalSettings &portal)
+{
+    if (const QString problem = Indicia::settingsProblem(portal); !problem.isEmpty())
+        return Outcome<>::failure(problem);
+    return ProfileFile(settingsPath(settingsDir))
+        .writeStrings("Portal",
+                      {{"Url", portal.url.trimmed()},
+                       {"WebsiteId", QString::number(portal.websiteId)},
+                       {"UserId", QString::number(portal.userId)},
+                       {"SurveyId", QString::number(portal.surveyId)},
+                       {"TaxonListId", QString::number(portal.taxonListId)},
+                       {"AltitudeAttribute", portal.altitudeAttribute},
+                       {"CountAttribute", portal.countAttribute}});
+}
+
+QString sendJournalPath(const QString &settingsDir)
+{
+    return settingsDir + QLatin1String(Indicia::SendJournal::FileName);
 }
 
 } // namespace AppSettings

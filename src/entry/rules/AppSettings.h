@@ -5,6 +5,7 @@
 #include <QString>
 
 #include "DarwinCoreExport.h"
+#include "IndiciaSample.h"
 #include "Outcome.h"
 
 // The settings of Nembra.ini: every key is read and written here alone. Every
@@ -69,7 +70,19 @@ struct DarwinCoreStored {
     bool complete = false;
 };
 Outcome<std::optional<DarwinCoreStored>> readDarwinCore(const QString &settingsDir);
+// The namespace alone, made and stored now when there is none (the sending
+// to a portal needs it before any export; the dataset is still asked at the
+// first export).
+Outcome<QUuid> installationNamespace(const QString &settingsDir);
 // Refuses to replace a namespace stored meanwhile by another one.
 Outcome<> writeDarwinCore(const QString &settingsDir, const DarwinCore::DatasetSettings &settings);
+
+// The recording portal of section Portal (keys Url, WebsiteId, UserId,
+// SurveyId, TaxonListId, AltitudeAttribute, CountAttribute); nothing when no
+// Url is set. The password is never among them.
+std::optional<Indicia::PortalSettings> readPortal(const QString &settingsDir);
+Outcome<> writePortal(const QString &settingsDir, const Indicia::PortalSettings &portal);
+// The journal of what was sent, beside the settings.
+QString sendJournalPath(const QString &settingsDir);
 
 } // namespace AppSettings

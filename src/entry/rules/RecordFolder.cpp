@@ -8,6 +8,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 
@@ -86,6 +87,7 @@ Entry readEntry(const QString &path)
         return entry;
     }
     const RecordFile::Read read = RecordFile::parse(**file);
+    entry.sha256 = QCryptographicHash::hash(**file, QCryptographicHash::Sha256).toHex();
     entry.kind = read.outcome;
     entry.records = int(read.records.size());
     if (read.outcome == RecordFile::Read::Outcome::Foreign) {

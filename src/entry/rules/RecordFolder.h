@@ -35,6 +35,9 @@ struct Entry {
     int records = 0; // how many records the file holds
     int taxa = 0;    // its taxon lines
     QString dateKey;
+    // Of the file's bytes as read (hex), to tell a record sent from one
+    // changed since.
+    QByteArray sha256;
 
     bool isRecord() const { return kind == RecordFile::Read::Outcome::Record; }
 };
