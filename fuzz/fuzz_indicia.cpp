@@ -27,5 +27,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     (void)Indicia::readTaxonSearch(body, QStringLiteral("Quercus robur"));
     (void)Indicia::readIds(body);
     (void)Indicia::readTerms(body);
+    (void)Indicia::readOccurrenceKeys(body);
     return 0;
 }

@@ -212,8 +212,7 @@ PortalRun::Step PortalRun::sendOne(const RecordToSend &record, SendJournal &jour
         return Step::Go;
     }
     sent.sentAt = QDateTime::currentDateTimeUtc();
-    journal.record(url, record.fileName, sent);
-    if (const Outcome<> written = journal.write(journalPath_); !written) {
+    if (const Outcome<> written = journal.append(journalPath_, url, record.fileName, sent); !written) {
         run.stopMessage = QStringLiteral("Das Protokoll der gesendeten Aufnahmen kann nicht geschrieben werden: %1")
                               .arg(written.reason());
         return Step::Stop;
@@ -230,6 +229,10 @@ RunOutcome PortalRun::send(const QList<RecordToSend> &records, const std::functi
     if (!journal) {
         run.stopMessage = journal.reason();
         stopped = true;
+    } else if (journal->wantsCompaction()) {
+        // Only the latest line of each record, written anew; a failure
+        // leaves the old log, which says the same.
+        (void)journal->write(journalPath_);
     }
     for (int i = 0; i < total; ++i) {
         RecordResult result;

@@ -8,6 +8,11 @@
 
 #include "AtomicFile.h"
 
+#include <cerrno>
+
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace Indicia {
 
 namespace {
@@ -26,6 +31,32 @@ QString damaged(const QString &path, const QString &why)
 
 } // namespace
 
+namespace {
+
+QByteArray lineOf(const QString &url, const QString &fileName, const Sent &sent)
+{
+    QJsonObject occurrences;
+    for (auto o = sent.occurrenceIds.constBegin(); o != sent.occurrenceIds.constEnd(); ++o)
+        occurrences.insert(o.key(), o.value());
+    return QJsonDocument(QJsonObject{{QStringLiteral("url"), url},
+                                     {QStringLiteral("file"), fileName},
+                                     {QStringLiteral("sha256"), QString::fromLatin1(sent.sha256)},
+                                     {QStringLiteral("sample"), sent.sampleId},
+                                     {QStringLiteral("occurrences"), occurrences},
+                                     {QStringLiteral("etag"), sent.etag},
+                                     {QStringLiteral("sent"), sent.sentAt.toUTC().toString(Qt::ISODate)}})
+               .toJson(QJsonDocument::Compact)
+        + '\n';
+}
+
+QByteArray header()
+{
+    return QJsonDocument(QJsonObject{{QStringLiteral("format"), QLatin1String(Format)}}).toJson(QJsonDocument::Compact)
+        + '\n';
+}
+
+} // namespace
+
 Outcome<SendJournal> SendJournal::read(const QString &path)
 {
     const FileBytes file = readRegularFile(path, MaxBytes);
@@ -34,56 +65,87 @@ Outcome<SendJournal> SendJournal::read(const QString &path)
     SendJournal journal;
     if (!*file)
         return journal;
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(**file, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        return Outcome<SendJournal>::failure(damaged(path, QStringLiteral("kein JSON")));
-    const QJsonObject root = document.object();
-    if (root.value(QStringLiteral("format")).toString() != QLatin1String(Format))
+    const QList<QByteArray> lines = (**file).split('\n');
+    // A file ends with a line break; what follows the last one is a line
+    // cut off by a crash, not taken.
+    const qsizetype complete = lines.size() - 1;
+    if (complete < 1
+        || QJsonDocument::fromJson(lines[0]).object().value(QStringLiteral("format")).toString()
+            != QLatin1String(Format))
         return Outcome<SendJournal>::failure(damaged(path, QStringLiteral("unbekanntes Format")));
     static const QRegularExpression hex(QStringLiteral("^[0-9a-f]{64}$"));
-    const QJsonObject portals = root.value(QStringLiteral("portals")).toObject();
-    for (auto portal = portals.constBegin(); portal != portals.constEnd(); ++portal) {
-        const QJsonObject records = portal.value().toObject();
-        for (auto it = records.constBegin(); it != records.constEnd(); ++it) {
-            const QJsonObject r = it.value().toObject();
-            Sent sent;
-            sent.sha256 = r.value(QStringLiteral("sha256")).toString().toLatin1();
-            sent.sampleId = r.value(QStringLiteral("sample")).toString();
-            sent.etag = r.value(QStringLiteral("etag")).toString();
-            sent.sentAt = QDateTime::fromString(r.value(QStringLiteral("sent")).toString(), Qt::ISODate);
-            const QJsonObject occurrences = r.value(QStringLiteral("occurrences")).toObject();
-            for (auto o = occurrences.constBegin(); o != occurrences.constEnd(); ++o)
-                sent.occurrenceIds.insert(o.key(), o.value().toString());
-            if (!hex.match(QString::fromLatin1(sent.sha256)).hasMatch() || sent.sampleId.isEmpty()
-                || !sent.sentAt.isValid())
-                return Outcome<SendJournal>::failure(damaged(path, QStringLiteral("Eintrag \"%1\"").arg(it.key())));
-            journal.sent_[portal.key()].insert(it.key(), sent);
-        }
+    for (qsizetype i = 1; i < complete; ++i) {
+        QJsonParseError error{};
+        const QJsonDocument document = QJsonDocument::fromJson(lines[i], &error);
+        const QJsonObject r = document.object();
+        Sent sent;
+        sent.sha256 = r.value(QStringLiteral("sha256")).toString().toLatin1();
+        sent.sampleId = r.value(QStringLiteral("sample")).toString();
+        sent.etag = r.value(QStringLiteral("etag")).toString();
+        sent.sentAt = QDateTime::fromString(r.value(QStringLiteral("sent")).toString(), Qt::ISODate);
+        const QJsonObject occurrences = r.value(QStringLiteral("occurrences")).toObject();
+        for (auto o = occurrences.constBegin(); o != occurrences.constEnd(); ++o)
+            sent.occurrenceIds.insert(o.key(), o.value().toString());
+        const QString url = r.value(QStringLiteral("url")).toString(),
+                      name = r.value(QStringLiteral("file")).toString();
+        if (error.error != QJsonParseError::NoError || url.isEmpty() || name.isEmpty()
+            || !hex.match(QString::fromLatin1(sent.sha256)).hasMatch() || sent.sampleId.isEmpty()
+            || !sent.sentAt.isValid())
+            return Outcome<SendJournal>::failure(damaged(path, QStringLiteral("Zeile %1").arg(i + 1)));
+        journal.sent_[url].insert(name, sent);
+        ++journal.lines_;
     }
     return journal;
 }
 
 Outcome<> SendJournal::write(const QString &path) const
 {
-    QJsonObject portals;
-    for (auto portal = sent_.constBegin(); portal != sent_.constEnd(); ++portal) {
-        QJsonObject records;
-        for (auto it = portal->constBegin(); it != portal->constEnd(); ++it) {
-            QJsonObject occurrences;
-            for (auto o = it->occurrenceIds.constBegin(); o != it->occurrenceIds.constEnd(); ++o)
-                occurrences.insert(o.key(), o.value());
-            records.insert(it.key(),
-                           QJsonObject{{QStringLiteral("sha256"), QString::fromLatin1(it->sha256)},
-                                       {QStringLiteral("sample"), it->sampleId},
-                                       {QStringLiteral("occurrences"), occurrences},
-                                       {QStringLiteral("etag"), it->etag},
-                                       {QStringLiteral("sent"), it->sentAt.toUTC().toString(Qt::ISODate)}});
-        }
-        portals.insert(portal.key(), records);
+    QByteArray bytes = header();
+    for (auto portal = sent_.constBegin(); portal != sent_.constEnd(); ++portal)
+        for (auto it = portal->constBegin(); it != portal->constEnd(); ++it)
+            bytes += lineOf(portal.key(), it.key(), *it);
+    return writeFileAtomically(path, bytes, Links::Refuse);
+}
+
+Outcome<> SendJournal::append(const QString &path, const QString &url, const QString &fileName, const Sent &sent)
+{
+    record(url, fileName, sent);
+    const QByteArray line = lineOf(url, fileName, sent);
+    const int fd = ::open(nativeName(path).constData(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno != ENOENT)
+            return Outcome<>::failure(fileErrorText(errno));
+        // The first line of a new journal: the file made whole at once.
+        ++lines_;
+        return writeFileAtomically(path, header() + line, Links::Refuse);
     }
-    const QJsonObject root{{QStringLiteral("format"), QLatin1String(Format)}, {QStringLiteral("portals"), portals}};
-    return writeFileAtomically(path, QJsonDocument(root).toJson(QJsonDocument::Indented), Links::Refuse);
+    qsizetype written = 0;
+    while (written < line.size()) {
+        const ssize_t n = ::write(fd, line.constData() + written, size_t(line.size() - written));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            const int error = errno;
+            ::close(fd);
+            return Outcome<>::failure(fileErrorText(error));
+        }
+        written += n;
+    }
+    const bool synced = ::fdatasync(fd) == 0;
+    const int error = errno;
+    ::close(fd);
+    if (!synced)
+        return Outcome<>::failure(fileErrorText(error));
+    ++lines_;
+    return Outcome<>::success();
+}
+
+int SendJournal::records() const
+{
+    int n = 0;
+    for (const auto &portal : sent_)
+        n += int(portal.size());
+    return n;
 }
 
 SendJournal::State SendJournal::stateOf(const QString &url, const QString &fileName, const QByteArray &bytes) const

@@ -9,9 +9,11 @@
 
 // What was sent to which warehouse: per record file the SHA-256 of its bytes
 // as sent, the sample's and the occurrences' ids, the sample's ETag and the
-// time. Kept beside the settings and written whole after each answer, so a
-// record is either in it as sent or is sent again and then recognised by
-// its key.
+// time. Kept beside the settings as a log, one line a record after each
+// answer, appended and synced: a line cut off by a crash is the last one and
+// is not taken, so a record is either in it as sent or is sent again and
+// then recognised by its key. The latest line of a record counts; the log is
+// written anew, whole, when it holds far more lines than records.
 namespace Indicia {
 
 struct Sent {
@@ -33,7 +35,15 @@ public:
     // file that is none: it is never replaced then, since what it says
     // keeps records from being sent twice.
     static Outcome<SendJournal> read(const QString &path);
+    // The whole journal, one line a record, replacing the file.
     Outcome<> write(const QString &path) const;
+    // Records it and appends its line to the file (the file made when there
+    // is none).
+    Outcome<> append(const QString &path, const QString &url, const QString &fileName, const Sent &sent);
+    // Whether the file holds so many outdated lines that write() should
+    // replace it.
+    bool wantsCompaction() const { return lines_ > 2 * records() + 100; }
+    int records() const;
 
     enum class State {
         NotSent,
@@ -48,11 +58,12 @@ public:
 
     static QByteArray sha256(const QByteArray &bytes);
 
-    bool operator==(const SendJournal &) const = default;
+    bool operator==(const SendJournal &other) const { return sent_ == other.sent_; }
 
 private:
     // By the warehouse's address, then by the record file's name.
     QMap<QString, QMap<QString, Sent>> sent_;
+    int lines_ = 0;
 };
 
 } // namespace Indicia

@@ -429,23 +429,48 @@ void TestIndicia::journal()
               {{"Abies alba", "27"}, {"Carex acuta", "28"}},
               "1955",
               QDateTime(QDate(2026, 12, 13), QTime(11, 54, 50), Qt::UTC)};
-    journal.record("http://w/", "a.csv", sent);
-    QVERIFY(journal.write(path));
+    QVERIFY(journal.append(path, "http://w/", "a.csv", sent));
+    Sent other = sent;
+    other.sampleId = "26";
+    QVERIFY(journal.append(path, "http://w/", "b.csv", other));
+    // A later line of a record replaces its earlier one.
+    sent.etag = "1979";
+    QVERIFY(journal.append(path, "http://w/", "a.csv", sent));
     const auto read = SendJournal::read(path);
     QVERIFY2(read, qPrintable(read.reason()));
     QCOMPARE(*read, journal);
+    QCOMPARE(read->find("http://w/", "a.csv")->etag, QStringLiteral("1979"));
     QCOMPARE(read->stateOf("http://w/", "a.csv", bytes), SendJournal::State::Sent);
     QCOMPARE(read->stateOf("http://w/", "a.csv", bytes + "x"), SendJournal::State::Changed);
     QCOMPARE(read->stateOf("http://other/", "a.csv", bytes), SendJournal::State::NotSent);
 
+    // A line cut off by a crash is the last one: not taken, the rest is.
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray whole = file.readAll();
+    file.close();
+    const auto write = [&](const QByteArray &content) {
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(content);
+        file.close();
+    };
+    write(whole + whole.mid(whole.indexOf('\n') + 1, 40));
+    QCOMPARE(*SendJournal::read(path), journal);
+    write(whole.left(whole.size() - 20));
+    QCOMPARE(SendJournal::read(path)->find("http://w/", "a.csv")->etag, QStringLiteral("1955"));
+
+    // Written anew: the latest line of each record only.
+    QVERIFY(journal.write(path));
+    QCOMPARE(*SendJournal::read(path), journal);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll().count('\n'), 3);
+    file.close();
+
     // A damaged journal is named, not taken for an empty one.
     for (const QByteArray &broken :
-         {QByteArray("{\"format\":\"Nembra-Gesendet 1\",\"portals\":"), QByteArray("{\"format\":\"anders\"}"),
-          QByteArray("{\"format\":\"Nembra-Gesendet 1\",\"portals\":{\"u\":{\"a.csv\":{}}}}")}) {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(broken);
-        file.close();
+         {QByteArray("{\"format\":\"anders\"}\n"), QByteArray("kein JSON\n"),
+          whole.left(whole.indexOf('\n') + 1) + "{\"url\":\"u\"}\n" + whole.mid(whole.indexOf('\n') + 1)}) {
+        write(broken);
         const auto damaged = SendJournal::read(path);
         QVERIFY(!damaged);
         QVERIFY2(damaged.reason().contains("beschädigt"), qPrintable(damaged.reason()));

@@ -8,6 +8,7 @@
 // answered 400, so a test fails on it.
 #include <functional>
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
 #include <QJsonArray>
@@ -34,6 +35,10 @@ public:
     // the recorded answer of the named exchange.
     bool htmlOnce = false;
     QString answerOnce;
+    // More accepted names beyond the recorded list (ids from 101), and the
+    // time the warehouse spent answering, for a benchmark.
+    QStringList moreTaxa;
+    qint64 serverNs = 0;
 
     explicit FakeWarehouse(QObject *parent = nullptr)
         : QObject(parent)
@@ -97,6 +102,13 @@ private:
 
     void serve(QTcpSocket *socket)
     {
+        QElapsedTimer clock;
+        clock.start();
+        struct Count {
+            QElapsedTimer &clock;
+            qint64 &total;
+            ~Count() { total += clock.nsecsElapsed(); }
+        } count{clock, serverNs};
         QByteArray &buffer = buffers_[socket];
         buffer += socket->readAll();
         for (;;) {
@@ -234,7 +246,7 @@ private:
             }
         for (const QJsonValue &o : body.value("occurrences").toArray()) {
             const int taxon = o.toObject().value("values").toObject().value("taxa_taxon_list_id").toInt();
-            if (taxon < 1 || taxon > 11)
+            if ((taxon < 1 || taxon > 11) && (taxon <= 100 || taxon > 100 + moreTaxa.size()))
                 return {400,
                         "application/json",
                         json(recorded("15-post-sample-unknown-taxon.json").value("response_body")),
@@ -272,7 +284,10 @@ private:
                 return fault("taxon search " + resource);
             const QString wanted = query.queryItemValue("searchQuery", QUrl::FullyDecoded).replace(u'+', u' ');
             QJsonArray rows;
-            for (const auto &[id, taxon, authority, preferred] : seed())
+            QList<Taxon> taxa = seed();
+            for (qsizetype i = 0; i < moreTaxa.size(); ++i)
+                taxa.append({int(101 + i), moreTaxa[i], QString(), true});
+            for (const auto &[id, taxon, authority, preferred] : taxa)
                 if (taxon.startsWith(wanted, Qt::CaseInsensitive))
                     rows.append(QJsonObject{{"taxa_taxon_list_id", QString::number(id)},
                                             {"searchterm", (taxon + u' ' + authority).trimmed()},

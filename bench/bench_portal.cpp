@@ -1,0 +1,88 @@
+// Sending 1,000 records of 20 taxa to a warehouse on loopback that answers
+// as the recorded one does: the whole run, and the program's own part per
+// record beside the warehouse's time (the warehouse runs in the same
+// thread, its time is counted apart). Run: build/bin/bench_portal
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include "FakeWarehouse.h"
+#include "PortalSend.h"
+#include "WarehouseClient.h"
+
+namespace {
+
+QList<Indicia::RecordToSend> records(int count, const QStringList &taxa)
+{
+    QList<Indicia::RecordToSend> out;
+    for (int f = 0; f < count; ++f) {
+        RecordFile::SavedRecord r;
+        for (const QString &taxon : taxa)
+            r.taxa.append({taxon, QStringLiteral("*"), QStringLiteral("am Wegrand"), QStringLiteral("ca. 10")});
+        r.observers = QStringLiteral("Müller, Hans; Schäfer, Jürgen");
+        r.date = QStringLiteral("%1.05.2024").arg(1 + f % 28, 2, 10, QChar(u'0'));
+        r.locality = QStringLiteral("Fundort Nummer %1 am Bach").arg(f);
+        if (f % 3 == 0) {
+            r.spatialReference = QStringLiteral("49,%1N;6,66071E").arg(10000 + f % 9000);
+            r.systemCode = QStringLiteral("LTLN");
+        } else if (f % 3 == 1) {
+            r.spatialReference = QStringLiteral("3512%1;5412345").arg(f % 1000, 3, 10, QChar(u'0'));
+            r.systemCode = QStringLiteral("GKr3");
+        } else {
+            r.spatialReference = QStringLiteral("6505/%1").arg(1 + f % 4);
+            r.systemCode = QStringLiteral("QQQ");
+        }
+        r.description = QStringLiteral("Sonniger Hang über dem Bach");
+        r.altitude = QStringLiteral("240");
+        out.append({QStringLiteral("record_%1.csv").arg(f, 5, 10, QChar(u'0')), RecordFile::fileBytes(r), r});
+    }
+    return out;
+}
+
+void send1000(benchmark::State &state)
+{
+    QStringList taxa;
+    for (int t = 0; t < 20; ++t)
+        taxa.append(QStringLiteral("Taxon benchmarkensis %1").arg(t));
+    const QList<Indicia::RecordToSend> chosen = records(1000, taxa);
+    for (auto _ : state) {
+        state.PauseTiming();
+        FakeWarehouse warehouse;
+        warehouse.moreTaxa = taxa;
+        QTemporaryDir dir;
+        Indicia::PortalSettings settings;
+        settings.url = warehouse.url();
+        settings.websiteId = settings.userId = settings.surveyId = settings.taxonListId = 1;
+        settings.altitudeAttribute = QStringLiteral("smpAttr:21");
+        settings.countAttribute = QStringLiteral("occAttr:3");
+        WarehouseClient client(settings, warehouse.secret);
+        Indicia::PortalRun run(client, QUuid::createUuidV5(QUuid(), QStringLiteral("bench")),
+                               dir.filePath(Indicia::SendJournal::FileName));
+        state.ResumeTiming();
+        QElapsedTimer clock;
+        clock.start();
+        const Indicia::RunOutcome outcome = run.send(chosen);
+        const qint64 total = clock.nsecsElapsed();
+        state.PauseTiming();
+        if (warehouse.created != 1000 || !warehouse.faults.isEmpty())
+            state.SkipWithError("the warehouse did not take every record");
+        state.counters["ms_per_record"] = double(total) / 1e6 / 1000;
+        state.counters["program_ms_per_record"] = double(total - warehouse.serverNs) / 1e6 / 1000;
+        state.counters["warehouse_ms_per_record"] = double(warehouse.serverNs) / 1e6 / 1000;
+        benchmark::DoNotOptimize(outcome.results.size());
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(send1000)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
