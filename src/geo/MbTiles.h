@@ -1,0 +1,67 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+#include "MapGrid.h"
+#include "Outcome.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// An offline map in an MBTiles file (1.3): SQLite with a `tiles` table or
+// view (zoom_level, tile_column, tile_row in TMS order, tile_data) and an
+// optional `metadata` table of names and values. Read only, within limits:
+// a file that is no SQLite or no MBTiles is refused with a German reason, a
+// damaged page gives a failure for that tile, a missing tile nothing; no
+// query runs longer than its budget of SQLite steps.
+namespace MbTiles {
+
+struct Metadata {
+    QString name;
+    QString format; // "png", "jpg"; what the tiles are when metadata does not say
+    QString attribution;
+    int minZoom = 0;
+    int maxZoom = 22;
+    std::optional<MapGrid::Bounds> bounds; // WGS84 degrees
+};
+
+// The metadata table's rows as a file holds them, read with the rules of
+// the specification: unknown names ignored, numbers that are none and
+// bounds outside the globe left out, texts cut at 2,000 characters.
+Metadata parseMetadata(const QList<QPair<QString, QString>> &rows);
+
+// "image/png", "image/jpeg", "image/webp" by the tile's first bytes; empty
+// for bytes that are no image of those.
+QByteArray imageType(const QByteArray &tile);
+
+class Reader {
+public:
+    static constexpr qint64 MaxTileBytes = 4 * 1024 * 1024;
+
+    // The file, opened read-only; the German reason when it is none.
+    static Outcome<std::unique_ptr<Reader>> open(const QString &path);
+    ~Reader();
+    Reader(const Reader &) = delete;
+    Reader &operator=(const Reader &) = delete;
+
+    const Metadata &metadata() const { return metadata_; }
+    // The tile of a web map (XYZ: y counted from the north); nothing when
+    // the file has none there; a failure for a damaged file or a tile
+    // larger than MaxTileBytes.
+    Outcome<std::optional<QByteArray>> tile(int z, int x, int y);
+
+private:
+    Reader() = default;
+    sqlite3 *db_ = nullptr;
+    sqlite3_stmt *tileQuery_ = nullptr;
+    int budget_ = 0; // SQLite's steps left to the query running, in thousands
+    Metadata metadata_;
+};
+
+} // namespace MbTiles
