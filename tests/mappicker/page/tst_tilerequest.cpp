@@ -69,6 +69,66 @@ private slots:
         QFETCH(bool, tile);
         QCOMPARE(isTileRequest(method, QUrl(url), tileTemplate, 19), tile);
     }
+
+    // A WMS layer's GetMap as the map page asks for it (Leaflet's WMS layer:
+    // lower-case keys, the box last), and what else could reach its server.
+    void wms_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("query"); // after the base address
+        QTest::addColumn<bool>("tile");
+        const QString head = QStringLiteral("service=WMS&request=GetMap&layers=dop20&styles=&format=image%2Fjpeg"
+                                            "&transparent=false&version=1.1.1&width=256&height=256&srs=EPSG%3A3857");
+        // Zoom 14, x 8499, y 5610 (Saarland).
+        const double size = 2 * 20037508.342789244 / 16384;
+        const QString box = QStringLiteral("&bbox=%1,%2,%3,%4")
+                                .arg(-20037508.342789244 + 8499 * size, 0, 'g', 17)
+                                .arg(20037508.342789244 - 5611 * size, 0, 'g', 17)
+                                .arg(-20037508.342789244 + 8500 * size, 0, 'g', 17)
+                                .arg(20037508.342789244 - 5610 * size, 0, 'g', 17);
+        QTest::newRow("a tile") << QByteArray("GET") << "?map=dop&" + head + box << true;
+        QTest::newRow("upper-case keys, 1.3.0 with CRS")
+            << QByteArray("GET")
+            << "?map=dop&SERVICE=WMS&REQUEST=GetMap&LAYERS=dop20&STYLES=&FORMAT=image/png&TRANSPARENT=true"
+               "&VERSION=1.3.0&WIDTH=256&HEIGHT=256&CRS=EPSG:3857"
+                + box.toUpper()
+            << true;
+        QTest::newRow("the whole world") << QByteArray("GET")
+                                         << "?map=dop&" + head
+                + "&bbox=-20037508.342789244,-20037508.342789244,20037508.342789244,20037508.342789244"
+                                         << true;
+        QTest::newRow("without the base's own item") << QByteArray("GET") << "?" + head + box << false;
+        QTest::newRow("another layer") << QByteArray("GET")
+                                       << "?map=dop&" + QString(head).replace("dop20", "alkis") + box << false;
+        QTest::newRow("a key more") << QByteArray("GET") << "?map=dop&" + head + box + "&exfil=Merzig" << false;
+        QTest::newRow("a key twice") << QByteArray("GET") << "?map=dop&" + head + "&styles=" + box << false;
+        QTest::newRow("data in styles") << QByteArray("GET")
+                                        << "?map=dop&" + QString(head).replace("styles=", "styles=Merzig") + box
+                                        << false;
+        QTest::newRow("GetFeatureInfo") << QByteArray("GET")
+                                        << "?map=dop&" + QString(head).replace("GetMap", "GetFeatureInfo") + box
+                                        << false;
+        QTest::newRow("bigger image") << QByteArray("GET")
+                                      << "?map=dop&" + QString(head).replace("width=256", "width=4096") + box << false;
+        QTest::newRow("another projection")
+            << QByteArray("GET") << "?map=dop&" + QString(head).replace("3857", "4326") + box << false;
+        QTest::newRow("a box off the grid")
+            << QByteArray("GET") << "?map=dop&" + head + "&bbox=747000,6340000,749445.9,6342445.9" << false;
+        QTest::newRow("digits carrying data")
+            << QByteArray("GET") << "?map=dop&" + head + "&bbox=0.1234567891234,0,1,1" << false;
+        QTest::newRow("POST") << QByteArray("POST") << "?map=dop&" + head + box << false;
+    }
+    void wms()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(QString, query);
+        QFETCH(bool, tile);
+        const QString base = QStringLiteral("https://geoportal.example.de/wms/dop?map=dop");
+        QCOMPARE(isWmsTileRequest(method, QUrl("https://geoportal.example.de/wms/dop" + query), base, "dop20", 19),
+                 tile);
+        QVERIFY(!isWmsTileRequest(method, QUrl("https://other.example.de/wms/dop" + query), base, "dop20", 19));
+        QVERIFY(!isWmsTileRequest(method, QUrl("https://geoportal.example.de/wms/other" + query), base, "dop20", 19));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestTileRequest)
