@@ -92,6 +92,36 @@ Outcome<> writeMapGridShown(const QString &settingsDir, bool shown)
         .writeStrings("Map", {{"TK25Raster", shown ? QStringLiteral("1") : QStringLiteral("0")}});
 }
 
+QString mapType(const QString &settingsDir)
+{
+    return ProfileFile(settingsPath(settingsDir)).readString("Map", "MapType", QString()).trimmed();
+}
+
+Outcome<> writeMapType(const QString &settingsDir, const QString &type)
+{
+    return ProfileFile(settingsPath(settingsDir)).writeStrings("Map", {{"MapType", type}});
+}
+
+QList<MapLayers::WmsLayer> wmsLayers(const QString &settingsDir, QStringList *problems)
+{
+    const ProfileFile profile(settingsPath(settingsDir));
+    return MapLayers::wmsLayersOf([&profile](const QString &key) { return profile.readString("Map", key, QString()); },
+                                  problems);
+}
+
+QString offlineMap(const QString &settingsDir)
+{
+    return ProfileFile(settingsPath(settingsDir)).readString("Map", "OfflineMap", QString());
+}
+
+Outcome<> writeOfflineMap(const QString &settingsDir, const QString &path)
+{
+    for (const QChar c : path)
+        if (c.category() == QChar::Other_Control)
+            return Outcome<>::failure(QStringLiteral("Ungültiger Eintrag"));
+    return ProfileFile(settingsPath(settingsDir)).writeStrings("Map", {{"OfflineMap", path}});
+}
+
 QString geoNamesUser(const QString &settingsDir)
 {
     return ProfileFile(settingsPath(settingsDir)).readString("Map", "GeoNamesUser", QString());

@@ -6,6 +6,7 @@
 
 #include "DarwinCoreExport.h"
 #include "IndiciaSample.h"
+#include "MapLayers.h"
 #include "Outcome.h"
 
 // The settings of Nembra.ini: every key is read and written here alone. Every
@@ -54,6 +55,16 @@ Outcome<> writePositionFolder(const QString &settingsDir, const QString &folder)
 // "1" or "0"); off when not set.
 bool mapGridShown(const QString &settingsDir);
 Outcome<> writeMapGridShown(const QString &settingsDir, bool shown);
+
+// The map type shown last (key MapType of section Map): "Satellit", "Karte",
+// "TopPlus", "Offline" or a WMS layer's caption; empty when none is stored.
+QString mapType(const QString &settingsDir);
+Outcome<> writeMapType(const QString &settingsDir, const QString &type);
+// The WMS layers the user named in section Map; problems names those left out.
+QList<MapLayers::WmsLayer> wmsLayers(const QString &settingsDir, QStringList *problems = nullptr);
+// The offline map's file (key OfflineMap of section Map); empty for none.
+QString offlineMap(const QString &settingsDir);
+Outcome<> writeOfflineMap(const QString &settingsDir, const QString &path);
 
 // The GeoNames account of key GeoNamesUser in section Map; empty when none
 // is set, and the public elevation service answers instead.
