@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,6 +21,7 @@
 #include "KeyPressFilter.h"
 #include "MapDocument.h"
 #include "MapService.h"
+#include "Messages.h"
 #include "NembraError.h"
 #include "PickedCoordinate.h"
 #include "WBContainer.h"
@@ -307,6 +310,7 @@ void TForm2::createBrowser()
     mapMenu_ = new QMenu(this);
     mapMenu_->setObjectName(QStringLiteral("MapMenu"));
     mapMenu_->addAction(QStringLiteral("Karte &neu laden"), this, [this] { guarded([this] { reloadMap(); }); });
+    mapMenu_->addAction(QStringLiteral("&Offline-Karte…"), this, [this] { guarded([this] { chooseOfflineMap(); }); });
     fWBGoogleMaps->UseCustomCtxMenu = true;
     fWBGoogleMaps->PopupMenu = mapMenu_;
     // The view keeps Esc for the page; the picker closes on it all the same.
@@ -429,8 +433,64 @@ bool TForm2::event(QEvent *event)
     return QDialog::event(event);
 }
 
+void TForm2::applyMapSettings()
+{
+    MapService::Config &c = MapService::config();
+    c.wms = AppSettings::wmsLayers(settingsDir_);
+    c.initialType = AppSettings::mapType(settingsDir_);
+    const QString offline = AppSettings::offlineMap(settingsDir_);
+    if (offline.isEmpty()) {
+        c.offline.reset();
+        offlinePath_.clear();
+    } else if (offline != offlinePath_ || !c.offline) {
+        offlinePath_ = offline;
+        auto reader = MbTiles::Reader::open(offline);
+        c.offline = reader ? std::shared_ptr<MbTiles::Reader>(std::move(reader).value()) : nullptr;
+        if (!reader)
+            messages().show(Messages::Kind::Warning,
+                            QStringLiteral("Die Offline-Karte \"%1\" kann nicht geöffnet werden: %2")
+                                .arg(offline, reader.reason()));
+    }
+}
+
+void TForm2::chooseOfflineMap()
+{
+    Messages::OpenDialog dialog;
+    dialog.title = QStringLiteral("Offline-Karte wählen");
+    dialog.directory = offlinePath_.isEmpty() ? QDir::homePath() : QFileInfo(offlinePath_).absolutePath();
+    dialog.filters = {QStringLiteral("MBTiles-Karte (*.mbtiles)"), QStringLiteral("Alle Dateien (*)")};
+    const QString path = messages().getOpenFileName(dialog);
+    if (path.isEmpty())
+        return;
+    auto reader = MbTiles::Reader::open(path);
+    if (!reader) {
+        messages().show(Messages::Kind::Warning,
+                        QStringLiteral("Die Datei \"%1\" ist keine Offline-Karte: %2").arg(path, reader.reason()));
+        return;
+    }
+    if (const Outcome<> written = AppSettings::writeOfflineMap(settingsDir_, path); !written)
+        throw NembraError(QStringLiteral("Die Einstellung kann nicht gespeichert werden. %1").arg(written.reason()));
+    (void)AppSettings::writeMapType(settingsDir_, QLatin1String(MapLayers::OfflineCaption));
+    offlinePath_ = path;
+    MapService::config().offline = std::shared_ptr<MbTiles::Reader>(std::move(reader).value());
+    reloadMap();
+}
+
+void TForm2::mapTypeShown(const QString &name)
+{
+    QStringList known = {QStringLiteral("Satellit"), QStringLiteral("Karte"), QLatin1String(MapLayers::TopPlusCaption)};
+    if (MapService::config().offline)
+        known.append(QLatin1String(MapLayers::OfflineCaption));
+    for (const MapLayers::WmsLayer &layer : MapService::config().wms)
+        if (!layer.overlay)
+            known.append(layer.caption);
+    if (known.contains(name))
+        (void)AppSettings::writeMapType(settingsDir_, name);
+}
+
 void TForm2::OnShowCallback()
 {
+    applyMapSettings();
     const AppSettings::MapLocation start = ReadStartLocation();
     fWBGoogleMaps->LoadDefaultGoogleMapsDocument(start.lat, start.lng);
     // The page's surface exists now: at the first showing the keyboard
@@ -621,6 +681,12 @@ void TExtJavaScript::GridView(const QString &south, const QString &west, const Q
 {
     if (TForm2 *picker = Form2)
         picker->gridViewChanged(south, west, north, east, zoom);
+}
+
+void TExtJavaScript::MapTypeShown(const QString &name)
+{
+    if (TForm2 *picker = Form2)
+        picker->mapTypeShown(name);
 }
 
 void TExtJavaScript::NewCenterCoordinate(const QString &sLat, const QString &sLong)

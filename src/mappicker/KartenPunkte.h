@@ -85,6 +85,10 @@ public:
     // marker of the point in "Edit1".
     void reloadMap();
     QMenu *mapMenu() const { return mapMenu_; }
+    // "Offline-Karte…": an MBTiles file as the map type "Offline".
+    void chooseOfflineMap();
+    // A map type the page reports, when it is one of the map's.
+    void mapTypeShown(const QString &name);
 
     void FormCreate();
     void FormDestroy();
@@ -114,6 +118,8 @@ private:
     void applyStartView();
     // The uncertainty circle around the marker, of the radius in "USR (m)".
     void drawCircle();
+    // The map types of the settings into the page's configuration.
+    void applyMapSettings();
 
     Ui::TForm2 *m_ui;
     QString settingsDir_;
@@ -134,6 +140,8 @@ private:
     Geocoder geocoder_;
     QList<Place> places_;
     QString appliedViewKey_;
+    // The offline map's file, open as long as it stays chosen.
+    QString offlinePath_;
     // The point the marker stands on, "lat" and "lng" as the page takes them.
     QString markerLat_, markerLng_;
     bool takeCell_ = false;
@@ -152,4 +160,6 @@ public:
     // The map's view after a move, while the TK25 grid is shown.
     Q_INVOKABLE void GridView(const QString &south, const QString &west, const QString &north, const QString &east,
                               const QString &zoom);
+    // The user chose another map type: kept for the next opening.
+    Q_INVOKABLE void MapTypeShown(const QString &name);
 };

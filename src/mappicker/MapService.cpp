@@ -2,11 +2,14 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLockFile>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
@@ -70,6 +73,8 @@ public:
         const QUrl url = job->requestUrl();
         if (url.host() == QLatin1String("api"))
             serveApi(job, url.path());
+        else if (url.host() == QLatin1String("tiles"))
+            serveTile(job, url);
         else if (url.host() == QLatin1String("bridge"))
             serveBridge(job, url);
         else
@@ -97,6 +102,21 @@ private:
                 return reply(job, "image/png", image);
         }
         job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+    }
+
+    static void serveTile(QWebEngineUrlRequestJob *job, const QUrl &url)
+    {
+        // Only tiles of the chosen file, for the program's own document.
+        if (job->initiator() != PageOrigin || url.hasQuery() || url.hasFragment()) {
+            job->fail(QWebEngineUrlRequestJob::RequestDenied);
+            return;
+        }
+        const auto tile = offlineTile(url.path(QUrl::FullyEncoded));
+        if (!tile) {
+            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+            return;
+        }
+        reply(job, tile->first, tile->second);
     }
 
     static void serveBridge(QWebEngineUrlRequestJob *job, const QUrl &url)
@@ -127,10 +147,33 @@ bool allowedRequest(const QByteArray &method, const QUrl &url)
     if (scheme == QLatin1String(Scheme) || scheme == QLatin1String("data") || scheme == QLatin1String("blob"))
         return true;
     const Config &c = config();
-    for (const TileSource *source : {&c.satellite, &c.street})
+    for (const TileSource *source : {&c.satellite, &c.street, &c.topPlus})
         if (isTileRequest(method, url, source->url, source->maxZoom))
             return true;
+    for (const MapLayers::WmsLayer &layer : c.wms)
+        if (isWmsTileRequest(method, url, layer.url, layer.layers, c.wmsMaxZoom))
+            return true;
     return false;
+}
+
+std::optional<QPair<QByteArray, QByteArray>> offlineTile(const QString &path)
+{
+    const Config &c = config();
+    static const QRegularExpression shape(QStringLiteral("^/(0|[1-9][0-9]?)/(0|[1-9][0-9]{0,8})/(0|[1-9][0-9]{0,8})$"));
+    const QRegularExpressionMatch m = shape.match(path);
+    if (!c.offline || !m.hasMatch())
+        return std::nullopt;
+    const int z = m.captured(1).toInt(), x = m.captured(2).toInt(), y = m.captured(3).toInt();
+    const MbTiles::Metadata &meta = c.offline->metadata();
+    if (z < meta.minZoom || z > meta.maxZoom)
+        return std::nullopt;
+    const auto tile = c.offline->tile(z, x, y);
+    if (!tile || !tile->has_value())
+        return std::nullopt;
+    const QByteArray type = MbTiles::imageType(**tile);
+    if (type.isEmpty())
+        return std::nullopt;
+    return QPair<QByteArray, QByteArray>(type, **tile);
 }
 
 QString userAgent()
@@ -170,6 +213,8 @@ Config &config()
             QStringLiteral("https://tile.openstreetmap.org/{z}/{x}/{y}.png"),
             QStringLiteral("&copy; <a href=\"https://www.openstreetmap.org/copyright\">OpenStreetMap</a>-Mitwirkende"),
             19};
+        d.topPlus = {QString::fromLatin1(MapLayers::TopPlusTemplate),
+                     MapLayers::topPlusAttribution(QDate::currentDate().year()).toHtmlEscaped(), 18};
         return d;
     }();
     return c;
@@ -239,12 +284,37 @@ QByteArray apiScript()
                            {QStringLiteral("attribution"), t.attribution},
                            {QStringLiteral("maxZoom"), t.maxZoom}};
     };
+    QJsonArray wms;
+    for (const MapLayers::WmsLayer &layer : c.wms)
+        wms.append(QJsonObject{{QStringLiteral("caption"), layer.caption},
+                               {QStringLiteral("url"), layer.url},
+                               {QStringLiteral("layers"), layer.layers},
+                               {QStringLiteral("attribution"), layer.attribution.toHtmlEscaped()},
+                               {QStringLiteral("overlay"), layer.overlay},
+                               {QStringLiteral("maxZoom"), c.wmsMaxZoom}});
+    QJsonObject tiles{{QStringLiteral("satellite"), source(c.satellite)},
+                      {QStringLiteral("street"), source(c.street)},
+                      {QStringLiteral("topplus"), source(c.topPlus)}};
+    if (c.offline) {
+        const MbTiles::Metadata &meta = c.offline->metadata();
+        tiles.insert(QStringLiteral("offline"),
+                     QJsonObject{{QStringLiteral("url"), QStringLiteral("nembra://tiles/{z}/{x}/{y}")},
+                                 {QStringLiteral("attribution"), meta.attribution.toHtmlEscaped()},
+                                 {QStringLiteral("minZoom"), meta.minZoom},
+                                 {QStringLiteral("maxZoom"), meta.maxZoom}});
+    }
     const QJsonObject settings{{QStringLiteral("base"), QStringLiteral("nembra://api/")},
-                               {QStringLiteral("tiles"),
-                                QJsonObject{{QStringLiteral("satellite"), source(c.satellite)},
-                                            {QStringLiteral("street"), source(c.street)}}}};
-    return "window.__nembraMapConfig = " + QJsonDocument(settings).toJson(QJsonDocument::Compact) + ";\n"
-        + resource(QStringLiteral("leaflet.js")) + "\n" + resource(QStringLiteral("gmap2.js"));
+                               {QStringLiteral("tiles"), tiles},
+                               {QStringLiteral("wms"), wms},
+                               {QStringLiteral("initial"), c.initialType}};
+    // The script reaches the page without a charset: every character
+    // beyond ASCII of the settings (a caption, an attribution) as \uXXXX.
+    QByteArray json;
+    for (const QChar c : QString::fromUtf8(QJsonDocument(settings).toJson(QJsonDocument::Compact)))
+        json += c.unicode() < 0x80 ? QByteArray(1, char(c.unicode()))
+                                   : QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QChar(u'0')).toLatin1();
+    return "window.__nembraMapConfig = " + json + ";\n" + resource(QStringLiteral("leaflet.js")) + "\n"
+        + resource(QStringLiteral("gmap2.js"));
 }
 
 } // namespace MapService

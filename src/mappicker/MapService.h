@@ -9,6 +9,11 @@
 #include <QString>
 #include <QUrl>
 
+#include <memory>
+
+#include "MapLayers.h"
+#include "MbTiles.h"
+
 class QWebEngineProfile;
 class ScriptBridge;
 
@@ -33,6 +38,15 @@ struct Config {
     QString apiHost;
     TileSource satellite;
     TileSource street;
+    // The federal agency's topographic map.
+    TileSource topPlus;
+    // The user's WMS layers, in 256-pixel tiles of the web map up to this zoom.
+    QList<MapLayers::WmsLayer> wms;
+    int wmsMaxZoom = 19;
+    // The offline map, served as nembra://tiles/{z}/{x}/{y}; none when null.
+    std::shared_ptr<MbTiles::Reader> offline;
+    // The map type the page shows first ("Satellit" when empty or unknown).
+    QString initialType;
 };
 Config &config();
 
@@ -42,7 +56,8 @@ inline constexpr auto ContactUrl = "https://nembra.de/";
 inline constexpr qint64 CacheBytes = 200LL * 1024 * 1024;
 
 // Whether the page may load url with method: the program's own scheme, data
-// the page made, and tiles of the two tile layers; nothing else.
+// the page made, and tiles of the tile and WMS layers in their shapes;
+// nothing else.
 bool allowedRequest(const QByteArray &method, const QUrl &url);
 QString userAgent();
 
@@ -53,5 +68,9 @@ QString bridgeEndpoint(int id);
 
 // The map API script as the page gets it: settings, Leaflet, the API.
 QByteArray apiScript();
+
+// The offline map's answer to a path "/z/x/y": the tile's type and bytes,
+// nothing for a path that is no tile of the file or a tile it lacks.
+std::optional<QPair<QByteArray, QByteArray>> offlineTile(const QString &path);
 
 } // namespace MapService

@@ -47,6 +47,7 @@ inline void offline()
     MapService::Config &c = MapService::config();
     c.satellite.url = QStringLiteral("http://127.0.0.1:9/sat/{z}/{x}/{y}");
     c.street.url = QStringLiteral("http://127.0.0.1:9/street/{z}/{x}/{y}");
+    c.topPlus.url = QStringLiteral("http://127.0.0.1:9/topplus/{z}/{y}/{x}.png");
 }
 
 // Evaluates script in the page's main world and waits for its value.

@@ -1,19 +1,25 @@
 #include <QApplication>
+#include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QFrame>
 #include <QGroupBox>
+#include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUdpSocket>
+
+#include <sqlite3.h>
 
 #include "ElevationServer.h"
 #include "UrlCatcher.h"
@@ -24,6 +30,9 @@
 #include "BrowserTest.h"
 #include "ErrorGuard.h"
 #include "MapDocument.h"
+#include "MapService.h"
+#include "MbTiles.h"
+#include "TileRequest.h"
 #include "WBContainer.h"
 
 using BrowserTest::eval;
@@ -86,6 +95,8 @@ private slots:
     void pageSendsNoUdp();
     void formPartsCannotBeLocked();
     void menuItemRunsAfterTheCallReturned();
+    void topPlusAndWmsLayers();
+    void offlineMapDrawn();
 
 private:
     void loadMap();
@@ -472,6 +483,141 @@ void TestMapPage::tileServersGetOnlyTiles()
     QVERIFY(!tiles.paths.contains("/sat/99/0/0"));
     for (const QByteArray &head : std::as_const(tiles.heads))
         QVERIFY2(head.startsWith("GET "), head.constData());
+}
+
+// "TopPlus" from a server that plays the agency's WMTS, a WMS base layer and
+// an overlay from a server that plays a state's WMS: each asked for tiles in
+// its own shape only, and page script gets nothing else to them.
+void TestMapPage::topPlusAndWmsLayers()
+{
+    ElevationServer wmts, wms;
+    MapService::Config saved = MapService::config();
+    auto restore = qScopeGuard([&] { MapService::config() = saved; });
+    MapService::Config &c = MapService::config();
+    c.topPlus.url = QStringLiteral("http://%1/wmts_topplus_open/tile/1.0.0/web/default/WEBMERCATOR/{z}/{y}/{x}.png")
+                        .arg(wmts.host());
+    const QString base = QStringLiteral("http://%1/freewms/dop?map=dop").arg(wms.host());
+    c.wms = {{"DOP Saarland", base, "sl_dop20", "© GeoBasis DE/LVGL-SL (2024) <script>", false},
+             {"Schutzgebiete", base, "nsg,ffh", "© BfN", true}};
+    c.initialType = QStringLiteral("TopPlus");
+    loadMap();
+    QTRY_VERIFY_WITH_TIMEOUT(!wmts.paths.isEmpty(), 10000);
+    QVERIFY2(wmts.paths.constFirst().startsWith("/wmts_topplus_open/tile/1.0.0/web/default/WEBMERCATOR/14/"),
+             wmts.paths.constFirst().constData());
+    // The attribution as the licence asks, and the user's as text.
+    const QString attribution =
+        eval(view_->page(), "document.querySelector('.leaflet-control-attribution').textContent").toString();
+    QVERIFY2(attribution.contains("© Bundesamt für Kartographie und Geodäsie ("), qPrintable(attribution));
+    QVERIFY(eval(view_->page(), "document.querySelectorAll('.leaflet-control-attribution script').length").toInt()
+            == 0);
+
+    // The state's orthophotos as the base layer, the overlay over them.
+    const QString pick = QStringLiteral(
+        "(function(){ var labels = document.querySelectorAll('.leaflet-control-layers label');"
+        " for (var i = 0; i < labels.length; ++i) if (labels[i].textContent.trim() === '%1') {"
+        " labels[i].querySelector('input').click(); return true; } return false; })()");
+    QVERIFY(eval(view_->page(), pick.arg("DOP Saarland")).toBool());
+    QVERIFY(eval(view_->page(), pick.arg("Schutzgebiete")).toBool());
+    const auto asked = [&wms](const char *layers, const char *transparent) {
+        for (const QByteArray &path : std::as_const(wms.paths))
+            if (path.contains(QByteArray("layers=") + layers) && path.contains(transparent))
+                return true;
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(asked("sl_dop20", "transparent=false") && asked("nsg", "transparent=true"), 10000);
+    for (const QByteArray &path : std::as_const(wms.paths)) {
+        const QUrl url(QStringLiteral("http://%1").arg(wms.host()) + QString::fromLatin1(path));
+        QVERIFY2(isWmsTileRequest("GET", url, base, "sl_dop20", 19)
+                     || isWmsTileRequest("GET", url, base, "nsg,ffh", 19),
+                 path.constData());
+    }
+
+    // Page script to these servers: only tiles arrive.
+    const int before = int(wms.paths.size()), beforeWmts = int(wmts.paths.size());
+    eval(view_->page(),
+         QStringLiteral("new Image().src = '%1&service=WMS&request=GetMap&exfil=Merzig';"
+                        "new Image().src = '%2/wmts_topplus_open/tile/1.0.0/web/default/WEBMERCATOR/"
+                        "Merzig.png';"
+                        "fetch('%1', {method: 'POST', body: 'Merzig'}).catch(function(){});")
+             .arg(base, QStringLiteral("http://%1").arg(wmts.host())));
+    QTest::qWait(500);
+    for (qsizetype i = before; i < wms.paths.size(); ++i)
+        QVERIFY2(!wms.paths[i].contains("Merzig"), wms.paths[i].constData());
+    for (qsizetype i = beforeWmts; i < wmts.paths.size(); ++i)
+        QVERIFY2(!wmts.paths[i].contains("Merzig"), wmts.paths[i].constData());
+    for (const QByteArray &head : std::as_const(wms.heads))
+        QVERIFY2(head.startsWith("GET "), head.constData());
+}
+
+// An offline map of red tiles made by the test: drawn in the page from the
+// program's own scheme, seen on the rendered pixels.
+void TestMapPage::offlineMapDrawn()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("rot.mbtiles");
+    {
+        QImage red(256, 256, QImage::Format_RGB32);
+        red.fill(QColor(220, 20, 20));
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        red.save(&buffer, "PNG");
+        sqlite3 *db = nullptr;
+        QCOMPARE(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+        sqlite3_exec(db,
+                     "CREATE TABLE metadata (name text, value text);"
+                     "INSERT INTO metadata VALUES ('name', 'Rot'), ('format', 'png'), ('minzoom', '12'),"
+                     " ('maxzoom', '16'), ('attribution', 'Testkarte');"
+                     "CREATE TABLE tiles (zoom_level integer, tile_column integer, tile_row integer, tile_data blob);"
+                     "CREATE UNIQUE INDEX t ON tiles (zoom_level, tile_column, tile_row);",
+                     nullptr, nullptr, nullptr);
+        sqlite3_stmt *insert = nullptr;
+        sqlite3_prepare_v2(db, "INSERT INTO tiles VALUES (14, ?1, ?2, ?3)", -1, &insert, nullptr);
+        // Zoom 14 around the start position (tile 8495, 5590).
+        for (int x = 8488; x <= 8502; ++x)
+            for (int y = 5583; y <= 5597; ++y) {
+                sqlite3_bind_int(insert, 1, x);
+                sqlite3_bind_int(insert, 2, (1 << 14) - 1 - y);
+                sqlite3_bind_blob(insert, 3, png.constData(), int(png.size()), SQLITE_TRANSIENT);
+                sqlite3_step(insert);
+                sqlite3_reset(insert);
+            }
+        sqlite3_finalize(insert);
+        sqlite3_close(db);
+    }
+    auto reader = MbTiles::Reader::open(path);
+    QVERIFY2(reader, qPrintable(reader.reason()));
+    MapService::Config saved = MapService::config();
+    auto restore = qScopeGuard([&] { MapService::config() = saved; });
+    MapService::config().offline = std::shared_ptr<MbTiles::Reader>(std::move(reader).value());
+    MapService::config().initialType = QStringLiteral("Offline");
+    loadMap();
+    const auto redShare = [this] {
+        const QImage shown = view_->grab().toImage();
+        int red = 0, all = 0;
+        for (int y = 60; y < shown.height() - 60; y += 7)
+            for (int x = 60; x < shown.width() - 160; x += 7, ++all) {
+                const QColor c = shown.pixelColor(x, y);
+                red += c.red() > 180 && c.green() < 70 && c.blue() < 70;
+            }
+        return double(red) / all;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(redShare() > 0.8, 10000);
+    // Outside the file's zooms and from another page: nothing.
+    QVERIFY(!MapService::offlineTile("/20/0/0"));
+    QVERIFY(!MapService::offlineTile("/14/8495/5590/x"));
+    QVERIFY(!MapService::offlineTile("/14/08495/5590"));
+    QVERIFY(MapService::offlineTile("/14/8495/5590"));
+    QWebEngineView foreign;
+    QSignalSpy loaded(foreign.page(), &QWebEnginePage::loadFinished);
+    foreign.setHtml("<html><body>fremd</body></html>", QUrl("http://127.0.0.1/"));
+    QVERIFY(loaded.wait(10000));
+    const QString status = eval(foreign.page(),
+                                "(function(){ var x = new XMLHttpRequest(); try {"
+                                " x.open('GET', 'nembra://tiles/14/8495/5590', false); x.send();"
+                                " return String(x.status); } catch (e) { return 'error'; } })()")
+                               .toString();
+    QVERIFY2(status != "200", qPrintable(status));
 }
 
 // A peer connection with a STUN server on this machine: no packet reaches it.

@@ -27,8 +27,11 @@
 #include "NembraError.h"
 #include "Ping5.h"
 #include "RecordingMessages.h"
+
 #include "WBContainer.h"
 #include "WidgetTest.h"
+#include <QTemporaryDir>
+#include <sqlite3.h>
 
 using BrowserTest::eval;
 using BrowserTest::waitFor;
@@ -61,6 +64,7 @@ private slots:
     void pageValuesMustBePlainNumbers();
     void keyboardStartsOnTheMapAndEscCloses();
     void reloadKeepsTheMapAndItsMarker();
+    void offlineMapChosenFromTheMapMenu();
     void gridCellAndGaussKruegerOfTheClick_data();
     void gridCellAndGaussKruegerOfTheClick();
     void warmedUpEngineOpensTheMap_data();
@@ -515,8 +519,9 @@ void TestMapPicker::reloadKeepsTheMapAndItsMarker()
         QSignalSpy shown(menu, &QMenu::aboutToShow);
         QTest::mouseClick(picker_->WebBrowser1()->focusProxy(), Qt::RightButton, {}, QPoint(100, 100));
         QTRY_COMPARE(shown.size(), 1);
-        QCOMPARE(menu->actions().size(), 1);
+        QCOMPARE(menu->actions().size(), 2);
         QCOMPARE(menu->actions().constFirst()->text(), QStringLiteral("Karte &neu laden"));
+        QCOMPARE(menu->actions().constLast()->text(), QStringLiteral("&Offline-Karte…"));
         menu->hide();
         eval(page(), "window.before = true");
         menu->actions().constFirst()->trigger();
@@ -526,6 +531,49 @@ void TestMapPicker::reloadKeepsTheMapAndItsMarker()
         QCOMPARE(eval(page(), "map.getCenter().y").toDouble(), 49.5);
         QCOMPARE(eval(page(), "document.getElementById('map').offsetHeight").toInt(), picker_->WebBrowser1()->height());
         QVERIFY(waitFor(page(), "map._map.getSize().y === document.getElementById('map').offsetHeight"));
+    });
+}
+
+// "Offline-Karte…": a file that is no map is named and nothing changes; an
+// MBTiles file becomes the map type "Offline", kept for the next opening.
+void TestMapPicker::offlineMapChosenFromTheMapMenu()
+{
+    QTemporaryDir dir;
+    const QString map = dir.filePath("karte.mbtiles");
+    {
+        sqlite3 *db = nullptr;
+        QCOMPARE(sqlite3_open(map.toUtf8().constData(), &db), SQLITE_OK);
+        sqlite3_exec(db,
+                     "CREATE TABLE tiles (zoom_level integer, tile_column integer, tile_row integer, tile_data blob);",
+                     nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    }
+    const QString text = dir.filePath("notiz.mbtiles");
+    QFile note(text);
+    QVERIFY(note.open(QIODevice::WriteOnly));
+    note.write("keine Karte");
+    note.close();
+    openPicker([&] {
+        QAction *choose = picker_->mapMenu()->actions().constLast();
+        msgs_->openPath = text;
+        choose->trigger();
+        QCOMPARE(msgs_->openDialogs.constLast().title, QStringLiteral("Offline-Karte wählen"));
+        QVERIFY2(msgs_->texts().constLast().contains("keine Offline-Karte"), qPrintable(msgs_->texts().join('|')));
+        QCOMPARE(AppSettings::offlineMap(app_->path()), QString());
+
+        msgs_->openPath = map;
+        choose->trigger();
+        QCOMPARE(AppSettings::offlineMap(app_->path()), map);
+        QCOMPARE(AppSettings::mapType(app_->path()), QStringLiteral("Offline"));
+        QVERIFY(waitFor(page(),
+                        "typeof map === 'object' && map !== null && !!map._map"
+                        " && map._current === map._layers['Offline']"));
+        // Chosen by the user in the layers control: kept.
+        eval(page(),
+             "(function(){ var labels = document.querySelectorAll('.leaflet-control-layers label');"
+             " for (var i = 0; i < labels.length; ++i) if (labels[i].textContent.trim() === 'Karte')"
+             " labels[i].querySelector('input').click(); return true; })()");
+        QTRY_COMPARE(AppSettings::mapType(app_->path()), QStringLiteral("Karte"));
     });
 }
 

@@ -37,7 +37,14 @@
   function tileLayer(kind) {
     var t = (config.tiles || {})[kind];
     if (!t) return L.layerGroup();
-    return L.tileLayer(t.url, { attribution: t.attribution, maxZoom: t.maxZoom || 19 });
+    return L.tileLayer(t.url, { attribution: t.attribution, maxZoom: t.maxZoom || 19, minZoom: t.minZoom || 0 });
+  }
+  // A WMS layer in tiles of the web map: the GetMap keys the program admits.
+  function wmsLayer(w) {
+    return L.tileLayer.wms(w.url, {
+      layers: w.layers, styles: '', format: w.overlay ? 'image/png' : 'image/jpeg', transparent: !!w.overlay,
+      version: '1.1.1', attribution: w.attribution, maxZoom: w.maxZoom || 19, tileSize: 256, detectRetina: false,
+    });
   }
 
   var lastMap = null;
@@ -55,6 +62,18 @@
     this._layers = {};
     this._layers[G_SATELLITE_MAP.name] = tileLayer('satellite');
     this._layers[G_NORMAL_MAP.name] = tileLayer('street');
+    // Beyond the two: the topographic map, the user's WMS layers (base
+    // layers and overlays), the offline map.
+    this._extraBases = [];
+    this._overlays = [];
+    var tiles = config.tiles || {};
+    if (tiles.topplus) this._extraBases.push({ name: 'TopPlus', layer: tileLayer('topplus') });
+    var self = this;
+    (config.wms || []).forEach(function (w) {
+      (w.overlay ? self._overlays : self._extraBases).push({ name: w.caption, layer: wmsLayer(w) });
+    });
+    if (tiles.offline) this._extraBases.push({ name: 'Offline', layer: tileLayer('offline') });
+    this._extraBases.forEach(function (b) { self._layers[b.name] = b.layer; });
     this._current = null;
     this._ui = null;
     lastMap = this;
@@ -70,6 +89,8 @@
       }).observe(element);
   }
   GMap2.prototype.setMapType = function (type) {
+    // The page's first map type is the one shown last, where it has that.
+    if (!this._current && config.initial && this._layers[config.initial]) type = { name: config.initial };
     var layer = this._layers[type.name];
     if (this._current === layer) return;
     if (this._current) this._map.removeLayer(this._current);
@@ -108,7 +129,19 @@
     var hidden = map._ui && map._ui.maptypes ? map._ui.maptypes : {};
     if (hidden.satellite !== false) layers[G_SATELLITE_MAP.name] = map._layers[G_SATELLITE_MAP.name];
     if (hidden.normal !== false) layers[G_NORMAL_MAP.name] = map._layers[G_NORMAL_MAP.name];
-    L.control.layers(layers, {}, { collapsed: false }).addTo(map._map);
+    map._extraBases.forEach(function (b) { layers[b.name] = b.layer; });
+    var overlays = {};
+    map._overlays.forEach(function (o) { overlays[o.name] = o.layer; });
+    L.control.layers(layers, overlays, { collapsed: false }).addTo(map._map);
+    // The program keeps the map type chosen for the next opening.
+    map._map.on('baselayerchange', function (e) {
+      var name = null;
+      for (var n in map._layers) if (map._layers[n] === e.layer) name = n;
+      map._current = e.layer;
+      if (name) {
+        try { external.MapTypeShown(name); } catch (err) { /* a host without it */ }
+      }
+    });
   };
   function GScaleControl() {}
   GScaleControl.prototype._addTo = function (map) { L.control.scale({ metric: true, imperial: false }).addTo(map._map); };
