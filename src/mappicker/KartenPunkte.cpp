@@ -147,8 +147,14 @@ QLineEdit *TForm2::EditGK() const
 
 std::optional<MapPickResult> TForm2::pickCoordinate(const MapPickRequest &request)
 {
-    if (!access_.mayOpen())
+    // With an offline map the picker opens without a connection as well;
+    // without one, the check says why it does not.
+    offlineOnly_ = false;
+    if (!AppSettings::offlineMap(settingsDir_).isEmpty())
+        offlineOnly_ = !access_.connected();
+    else if (!access_.mayOpen())
         return std::nullopt;
+    m_ui->EditHoehe->setPlaceholderText(offlineOnly_ ? QStringLiteral("braucht eine Internetverbindung") : QString());
     request_ = request;
     m_ui->LabelRaster->setText(!request.grid                                 ? QStringLiteral("Raster")
                                    : *request.grid == MapGrid::Notation::QYX ? QStringLiteral("Raster (QYX)")
@@ -222,6 +228,11 @@ void TForm2::searchPlace()
     if (query.isEmpty())
         return;
     m_ui->ListeOrte->hide();
+    if (offlineOnly_) {
+        m_ui->LabelOrtSuche->setText(QStringLiteral("Die Ortssuche braucht eine Internetverbindung."));
+        m_ui->LabelOrtSuche->show();
+        return;
+    }
     m_ui->LabelOrtSuche->setText(QStringLiteral("Suche läuft …"));
     m_ui->LabelOrtSuche->show();
     const PlaceSearch found = geocoder_.search(query);
@@ -409,9 +420,10 @@ void TForm2::FormShow()
     if (shownBefore_) {
         if (webBrowser_)
             webBrowser_->setFocus(Qt::ActiveWindowFocusReason);
-        // The page's renderer died since the last showing: the document
-        // comes again, at the centre last stored.
-        if (fWBGoogleMaps && fWBGoogleMaps->rendererGone())
+        // The page's renderer died since the last showing, or the map
+        // opens with or without a connection now: the document comes again,
+        // at the centre last stored.
+        if (fWBGoogleMaps && (fWBGoogleMaps->rendererGone() || loadedOfflineOnly_ != offlineOnly_))
             QCoreApplication::postEvent(this, new QEvent(FirstShowEvent));
         else // once the window is up, as the first document's load
             QTimer::singleShot(0, this, [this] { guarded([this] { applyStartView(); }); });
@@ -438,6 +450,7 @@ void TForm2::applyMapSettings()
     MapService::Config &c = MapService::config();
     c.wms = AppSettings::wmsLayers(settingsDir_);
     c.initialType = AppSettings::mapType(settingsDir_);
+    loadedOfflineOnly_ = offlineOnly_;
     const QString offline = AppSettings::offlineMap(settingsDir_);
     if (offline.isEmpty()) {
         c.offline.reset();
@@ -451,6 +464,9 @@ void TForm2::applyMapSettings()
                             QStringLiteral("Die Offline-Karte \"%1\" kann nicht geöffnet werden: %2")
                                 .arg(offline, reader.reason()));
     }
+    // Without a connection the offline map is the one that can show.
+    if (offlineOnly_ && c.offline)
+        c.initialType = QLatin1String(MapLayers::OfflineCaption);
 }
 
 void TForm2::chooseOfflineMap()
@@ -629,6 +645,9 @@ void TForm2::pickPoint(const QString &sLat, const QString &sLong)
     markerLat_ = sLat;
     markerLng_ = sLong;
     drawCircle();
+    // Without a connection the altitude field says it needs one.
+    if (offlineOnly_)
+        return;
     // The altitude is looked up after the page's call has returned, so the
     // page stays free; a click while a lookup runs replaces the point that
     // waits, and only the newest point's altitude (or failure) is shown.

@@ -142,6 +142,10 @@ private:
     QString appliedViewKey_;
     // The offline map's file, open as long as it stays chosen.
     QString offlinePath_;
+    // Opened without a connection, on the offline map: the place search and
+    // the altitude say they need one. As the page was last loaded.
+    bool offlineOnly_ = false;
+    bool loadedOfflineOnly_ = false;
     // The point the marker stands on, "lat" and "lng" as the page takes them.
     QString markerLat_, markerLng_;
     bool takeCell_ = false;

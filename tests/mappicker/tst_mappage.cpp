@@ -22,6 +22,7 @@
 #include <sqlite3.h>
 
 #include "ElevationServer.h"
+#include "MbTilesFixture.h"
 #include "UrlCatcher.h"
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
@@ -555,36 +556,8 @@ void TestMapPage::offlineMapDrawn()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("rot.mbtiles");
-    {
-        QImage red(256, 256, QImage::Format_RGB32);
-        red.fill(QColor(220, 20, 20));
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        red.save(&buffer, "PNG");
-        sqlite3 *db = nullptr;
-        QCOMPARE(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
-        sqlite3_exec(db,
-                     "CREATE TABLE metadata (name text, value text);"
-                     "INSERT INTO metadata VALUES ('name', 'Rot'), ('format', 'png'), ('minzoom', '12'),"
-                     " ('maxzoom', '16'), ('attribution', 'Testkarte');"
-                     "CREATE TABLE tiles (zoom_level integer, tile_column integer, tile_row integer, tile_data blob);"
-                     "CREATE UNIQUE INDEX t ON tiles (zoom_level, tile_column, tile_row);",
-                     nullptr, nullptr, nullptr);
-        sqlite3_stmt *insert = nullptr;
-        sqlite3_prepare_v2(db, "INSERT INTO tiles VALUES (14, ?1, ?2, ?3)", -1, &insert, nullptr);
-        // Zoom 14 around the start position (tile 8495, 5590).
-        for (int x = 8488; x <= 8502; ++x)
-            for (int y = 5583; y <= 5597; ++y) {
-                sqlite3_bind_int(insert, 1, x);
-                sqlite3_bind_int(insert, 2, (1 << 14) - 1 - y);
-                sqlite3_bind_blob(insert, 3, png.constData(), int(png.size()), SQLITE_TRANSIENT);
-                sqlite3_step(insert);
-                sqlite3_reset(insert);
-            }
-        sqlite3_finalize(insert);
-        sqlite3_close(db);
-    }
+    // Zoom 14 around the start position (tile 8495, 5590).
+    QVERIFY(makeSolidMbTiles(path, QColor(220, 20, 20), 14, 8488, 8502, 5583, 5597));
     auto reader = MbTiles::Reader::open(path);
     QVERIFY2(reader, qPrintable(reader.reason()));
     MapService::Config saved = MapService::config();
@@ -592,16 +565,7 @@ void TestMapPage::offlineMapDrawn()
     MapService::config().offline = std::shared_ptr<MbTiles::Reader>(std::move(reader).value());
     MapService::config().initialType = QStringLiteral("Offline");
     loadMap();
-    const auto redShare = [this] {
-        const QImage shown = view_->grab().toImage();
-        int red = 0, all = 0;
-        for (int y = 60; y < shown.height() - 60; y += 7)
-            for (int x = 60; x < shown.width() - 160; x += 7, ++all) {
-                const QColor c = shown.pixelColor(x, y);
-                red += c.red() > 180 && c.green() < 70 && c.blue() < 70;
-            }
-        return double(red) / all;
-    };
+    const auto redShare = [this] { return shareOf(view_->grab().toImage(), QColor(220, 20, 20)); };
     QTRY_VERIFY_WITH_TIMEOUT(redShare() > 0.8, 10000);
     // Outside the file's zooms and from another page: nothing.
     QVERIFY(!MapService::offlineTile("/20/0/0"));

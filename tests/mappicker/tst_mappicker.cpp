@@ -23,6 +23,7 @@
 #include "ElevationServer.h"
 #include "KartenPunkte.h"
 #include "MapGrid.h"
+#include "MbTilesFixture.h"
 #include "NembraApplication.h"
 #include "NembraError.h"
 #include "Ping5.h"
@@ -65,6 +66,7 @@ private slots:
     void keyboardStartsOnTheMapAndEscCloses();
     void reloadKeepsTheMapAndItsMarker();
     void offlineMapChosenFromTheMapMenu();
+    void offlineMapWithoutNetwork();
     void gridCellAndGaussKruegerOfTheClick_data();
     void gridCellAndGaussKruegerOfTheClick();
     void warmedUpEngineOpensTheMap_data();
@@ -575,6 +577,42 @@ void TestMapPicker::offlineMapChosenFromTheMapMenu()
              " labels[i].querySelector('input').click(); return true; })()");
         QTRY_COMPARE(AppSettings::mapType(app_->path()), QStringLiteral("Karte"));
     });
+}
+
+// In a network namespace without any route (run so by ctest): with an
+// offline map set, the map button opens the picker on it, its tiles are
+// drawn, a click gives the coordinate and the grid cell, the TK25 grid is
+// drawn over it, and the place search and the altitude say they need a
+// connection.
+void TestMapPicker::offlineMapWithoutNetwork()
+{
+    if (qEnvironmentVariable("NEMBRA_NO_ROUTE") != u"1")
+        QSKIP("runs as tst_mappicker_offline, in a network namespace without a route");
+    QTemporaryDir dir;
+    const QString map = dir.filePath("karte.mbtiles");
+    QVERIFY(makeSolidMbTiles(map, QColor(20, 160, 40), 14, 8480, 8510, 5575, 5605));
+    QVERIFY(AppSettings::writeOfflineMap(app_->path(), map));
+    // Addresses outside the namespace: unreachable at once.
+    picker_->mapAccess().setPingHost("192.0.2.1");
+    picker_->mapAccess().setTileProbe("192.0.2.1", 443);
+    openPicker([&] {
+        QVERIFY(waitFor(page(), "map._current === map._layers['Offline']"));
+        QTRY_VERIFY_WITH_TIMEOUT(shareOf(picker_->WebBrowser1()->grab().toImage(), QColor(20, 160, 40)) > 0.7, 10000);
+        clickMap();
+        QTRY_VERIFY(!picker_->Edit1()->text().isEmpty());
+        QVERIFY(!picker_->EditRaster()->text().isEmpty());
+        QCOMPARE(picker_->EditHoehe()->placeholderText(), QStringLiteral("braucht eine Internetverbindung"));
+        auto *grid = controlOf<QCheckBox>(*picker_, "CheckRaster");
+        grid->setChecked(true);
+        QVERIFY(waitFor(page(), "document.querySelectorAll('.nembra-grid-label').length > 0"));
+        auto *search = controlOf<QLineEdit>(*picker_, "EditOrtSuchen");
+        search->setFocus();
+        QTest::keyClicks(search, "Merzig");
+        QTest::keyClick(search, Qt::Key_Return);
+        QTRY_COMPARE(controlOf<QLabel>(*picker_, "LabelOrtSuche")->text(),
+                     QStringLiteral("Die Ortssuche braucht eine Internetverbindung."));
+    });
+    QVERIFY2(msgs_->shown.isEmpty(), qPrintable(msgs_->texts().join('|')));
 }
 
 void TestMapPicker::gridCellAndGaussKruegerOfTheClick_data()

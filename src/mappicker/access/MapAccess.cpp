@@ -22,13 +22,9 @@ bool MapAccess::PingHostname(const QString &Hostname, const QString &PingMode)
 {
     bool result = true;
     const QByteArray host = encodeText(Hostname, TextEncoding::Windows1252);
-    if (PingMode == QLatin1String("SyncPing")) {
-        const std::int32_t rtt = PingHost(host, PingTimeout);
-        // No permission to ping, or ping filtered: the web may work all the same.
-        if ((rtt == -1 || rtt == -2) && !tcpReachable(tileHost_, tilePort_, PingTimeout)) {
-            messages().show(Messages::Kind::Warning, QString::fromUtf8(NoConnection));
-            result = false;
-        }
+    if (PingMode == QLatin1String("SyncPing") && !reachable(host)) {
+        messages().show(Messages::Kind::Warning, QString::fromUtf8(NoConnection));
+        result = false;
     }
     if (PingMode == QLatin1String("AsyncPing")) {
         QPointer<MapAccess> self(this);
@@ -42,6 +38,18 @@ bool MapAccess::PingHostname(const QString &Hostname, const QString &PingMode)
             messages().show(Messages::Kind::Warning, QString::fromUtf8(NoConnection));
     }
     return result;
+}
+
+bool MapAccess::reachable(const QByteArray &host)
+{
+    const std::int32_t rtt = PingHost(host, PingTimeout);
+    // No permission to ping, or ping filtered: the web may work all the same.
+    return !((rtt == -1 || rtt == -2) && !tcpReachable(tileHost_, tilePort_, PingTimeout));
+}
+
+bool MapAccess::connected()
+{
+    return reachable(encodeText(pingHost_, TextEncoding::Windows1252));
 }
 
 void MapAccess::PingCallback(TAsyncPingResult Result)

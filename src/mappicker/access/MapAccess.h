@@ -38,8 +38,11 @@ public:
 
     // The check before the map opens, against the ping host.
     bool mayOpen() { return PingHostname(pingHost_, QStringLiteral("SyncPing")); }
+    // The same check without its warning: whether there is a connection.
+    bool connected();
 
 private:
+    bool reachable(const QByteArray &host);
     int RefID_ = 1;
     QString pingHost_ = QString::fromLatin1(DefaultPingHost);
     QString tileHost_ = QString::fromLatin1(DefaultTileHost);
