@@ -3,7 +3,7 @@
 // and its browser processes after the first opening; and, as the yardstick,
 // a bare QWebEngineView loading a static page. The browser engine starts once
 // per process, so each variant runs in a process of its own:
-//   for v in bare cold warm later grid; do
+//   for v in bare cold warm later grid offline; do
 //     QTWEBENGINE_DISABLE_SANDBOX=1 xvfb-run -a build/bin/bench_map_opening --benchmark_filter=$v
 //   done
 #include <benchmark/benchmark.h>
@@ -24,9 +24,11 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
+#include "AppSettings.h"
 #include "DozadiRad.h"
 #include "KartenPunkte.h"
 #include "MapService.h"
+#include "MbTilesFixture.h"
 #include "Ping5.h"
 #include "SampleFolder.h"
 #include "Wrappers.h"
@@ -219,6 +221,23 @@ void later(benchmark::State &state)
         report(state, program.open());
 }
 
+// The first opening on an offline map (an MBTiles file) as the map type
+// shown last, against "cold" on the tile server.
+void offline(benchmark::State &state)
+{
+    Program program;
+    const QString map = program.dir.filePath(QStringLiteral("karte.mbtiles"));
+    if (!makeSolidMbTiles(map, QColor(20, 160, 40), 14, 8480, 8510, 5575, 5605)
+        || !AppSettings::writeOfflineMap(program.app, map)
+        || !AppSettings::writeMapType(program.app, QStringLiteral("Offline"))) {
+        state.SkipWithError("no offline map");
+        return;
+    }
+    for (auto _ : state)
+        report(state, program.open());
+}
+
+BENCHMARK(offline)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(bare)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(cold)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(warm)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
