@@ -6,34 +6,21 @@
 #include <QCoreApplication>
 
 #include "DarwinCoreArchive.h"
+#include "SyntheticRecords.h"
 
 namespace {
 
 QList<DarwinCore::SourceRecord> records(int count)
 {
     QList<DarwinCore::SourceRecord> out;
+    QStringList taxa;
+    for (int t = 0; t < 20; ++t)
+        taxa.append(QStringLiteral("Achillea millefolium ssp. v%1").arg(t));
     for (int f = 0; f < count; ++f) {
-        RecordFile::SavedRecord r;
-        for (int t = 0; t < 20; ++t)
-            r.taxa.append({QStringLiteral("Achillea millefolium ssp. v%1").arg(t), QStringLiteral("*"),
-                           QStringLiteral("am Wegrand"), QString::number(t)});
-        r.observers = QStringLiteral("Müller, Hans; Schäfer, Jürgen");
-        r.date = QStringLiteral("%1.%2.2026").arg(1 + f % 28, 2, 10, QChar(u'0')).arg(1 + f % 12, 2, 10, QChar(u'0'));
-        r.locality = QStringLiteral("Fundort Nummer %1 am Bach").arg(f);
-        // A third each in LTLN, Gauss-Krüger and TK25 quadrants.
-        if (f % 3 == 0) {
-            r.spatialReference = QStringLiteral("49,%1N;6,66071E").arg(10000 + f % 9000);
-            r.systemCode = QStringLiteral("LTLN");
-        } else if (f % 3 == 1) {
-            r.spatialReference = QStringLiteral("3512%1;5412345").arg(f % 1000, 3, 10, QChar(u'0'));
-            r.systemCode = QStringLiteral("GKr3");
-        } else {
-            r.spatialReference = QStringLiteral("5408/%1").arg(1 + f % 4);
-            r.systemCode = QStringLiteral("QQQ");
-        }
-        r.radius = QStringLiteral("25");
-        r.sampleType = QStringLiteral("Florist. Kartierung");
-        r.description = QStringLiteral("Sonniger Hang über dem Bach, Weg und Wiese");
+        RecordFile::SavedRecord r = syntheticRecord(
+            f, taxa,
+            QStringLiteral("%1.%2.2026").arg(1 + f % 28, 2, 10, QChar(u'0')).arg(1 + f % 12, 2, 10, QChar(u'0')),
+            QStringLiteral("5408"));
         r.altitude = QStringLiteral("300-450");
         out.append({QStringLiteral("record_%1.csv").arg(f, 5, 10, QChar(u'0')), r});
     }

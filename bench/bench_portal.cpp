@@ -9,6 +9,7 @@
 
 #include "FakeWarehouse.h"
 #include "PortalSend.h"
+#include "SyntheticRecords.h"
 #include "WarehouseClient.h"
 
 namespace {
@@ -17,23 +18,10 @@ QList<Indicia::RecordToSend> records(int count, const QStringList &taxa)
 {
     QList<Indicia::RecordToSend> out;
     for (int f = 0; f < count; ++f) {
-        RecordFile::SavedRecord r;
-        for (const QString &taxon : taxa)
-            r.taxa.append({taxon, QStringLiteral("*"), QStringLiteral("am Wegrand"), QStringLiteral("ca. 10")});
-        r.observers = QStringLiteral("Müller, Hans; Schäfer, Jürgen");
-        r.date = QStringLiteral("%1.05.2024").arg(1 + f % 28, 2, 10, QChar(u'0'));
-        r.locality = QStringLiteral("Fundort Nummer %1 am Bach").arg(f);
-        if (f % 3 == 0) {
-            r.spatialReference = QStringLiteral("49,%1N;6,66071E").arg(10000 + f % 9000);
-            r.systemCode = QStringLiteral("LTLN");
-        } else if (f % 3 == 1) {
-            r.spatialReference = QStringLiteral("3512%1;5412345").arg(f % 1000, 3, 10, QChar(u'0'));
-            r.systemCode = QStringLiteral("GKr3");
-        } else {
-            r.spatialReference = QStringLiteral("6505/%1").arg(1 + f % 4);
-            r.systemCode = QStringLiteral("QQQ");
-        }
-        r.description = QStringLiteral("Sonniger Hang über dem Bach");
+        RecordFile::SavedRecord r = syntheticRecord(
+            f, taxa, QStringLiteral("%1.05.2024").arg(1 + f % 28, 2, 10, QChar(u'0')), QStringLiteral("6505"));
+        // The survey has no such method; the altitude is a whole number.
+        r.sampleType.clear();
         r.altitude = QStringLiteral("240");
         out.append({QStringLiteral("record_%1.csv").arg(f, 5, 10, QChar(u'0')), RecordFile::fileBytes(r), r});
     }
