@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <fcntl.h>
@@ -117,6 +118,11 @@ void coldTile(benchmark::State &state)
 }
 void warmTile(benchmark::State &state)
 {
+    // The whole file in the system's cache first.
+    QFile all(file().path);
+    if (all.open(QIODevice::ReadOnly))
+        while (!all.read(1 << 20).isEmpty()) {
+        }
     lookups(state, false);
 }
 BENCHMARK(coldTile)->Iterations(2000)->Unit(benchmark::kMicrosecond);
