@@ -121,8 +121,7 @@ void warmTile(benchmark::State &state)
     // The whole file in the system's cache first.
     QFile all(file().path);
     if (all.open(QIODevice::ReadOnly))
-        while (!all.read(1 << 20).isEmpty()) {
-        }
+        while (!all.read(1 << 20).isEmpty()) { }
     lookups(state, false);
 }
 BENCHMARK(coldTile)->Iterations(2000)->Unit(benchmark::kMicrosecond);
