@@ -65,6 +65,7 @@ class TestMbTiles : public QObject {
 private slots:
     void plainLayout();
     void tilesAsAViewWithoutMetadata();
+    void fileMadeByGdal();
     void filesThatAreNone_data();
     void filesThatAreNone();
     void damagedFile();
@@ -124,6 +125,28 @@ void TestMbTiles::tilesAsAViewWithoutMetadata()
     QVERIFY2(reader, qPrintable(reader.reason()));
     QCOMPARE((*reader)->metadata().name, QString());
     QCOMPARE((*reader)->tile(2, 1, 2)->value_or(QByteArray()), Png);
+}
+
+// A file that GDAL 3.6 (Debian 12) made of a small raster: gdal_translate
+// -of MBTILES -co TILE_FORMAT=PNG, then gdaladdo for a coarser zoom.
+void TestMbTiles::fileMadeByGdal()
+{
+    auto reader = MbTiles::Reader::open(QStringLiteral(NEMBRA_TEST_DATA "/gdal-3.6.mbtiles"));
+    QVERIFY2(reader, qPrintable(reader.reason()));
+    const MbTiles::Metadata &m = (*reader)->metadata();
+    QCOMPARE(m.name, QStringLiteral("Testkarte"));
+    QCOMPARE(m.format, QStringLiteral("png"));
+    QCOMPARE(m.minZoom, 8);
+    QCOMPARE(m.maxZoom, 9);
+    QVERIFY(m.bounds && m.bounds->contains({49.45, 6.65}));
+    // Stored as TMS rows 337 and 168; the web map counts from the north.
+    for (const auto &[z, x, y] :
+         {std::tuple{9, 265, 511 - 337}, std::tuple{9, 265, 511 - 336}, std::tuple{8, 132, 255 - 168}}) {
+        const auto tile = (*reader)->tile(z, x, y);
+        QVERIFY(tile && tile->has_value());
+        QCOMPARE(MbTiles::imageType(**tile), QByteArray("image/png"));
+    }
+    QVERIFY(!(*reader)->tile(9, 265, 337)->has_value());
 }
 
 void TestMbTiles::filesThatAreNone_data()
