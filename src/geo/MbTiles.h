@@ -31,9 +31,9 @@ struct Metadata {
     std::optional<MapGrid::Bounds> bounds; // WGS84 degrees
 };
 
-// The metadata table's rows as a file holds them, read with the rules of
-// the specification: unknown names ignored, numbers that are none and
-// bounds outside the globe left out, texts cut at 2,000 characters.
+// The metadata table's rows as a file holds them, read as MBTiles 1.3 names
+// them: unknown names ignored, numbers that are none and bounds outside the
+// globe left out, texts cut at 2,000 characters.
 Metadata parseMetadata(const QList<QPair<QString, QString>> &rows);
 
 // "image/png", "image/jpeg", "image/webp" by the tile's first bytes; empty

@@ -1,5 +1,5 @@
 // Offline maps in MBTiles files: tiles found in TMS order, metadata read
-// with the specification's rules, files without the optional tables or
+// as MBTiles 1.3 names it, files without the optional tables or
 // with the tiles as a view, and files that are no MBTiles, are damaged or
 // hold a tile too large: a reason or an empty tile, never a crash.
 #include <QFile>
@@ -40,7 +40,7 @@ bool make(const QString &path, const QStringList &statements, const QList<QByteA
     return ok;
 }
 
-// The layout of the specification: both tables, a unique index.
+// The plain MBTiles layout: both tables, a unique index.
 bool plainFile(const QString &path, int tiles = 0)
 {
     QStringList sql = {"CREATE TABLE metadata (name text, value text)",
