@@ -23,7 +23,8 @@ QList<Indicia::RecordToSend> records(int count, const QStringList &taxa)
         // The survey has no such method; the altitude is a whole number.
         r.sampleType.clear();
         r.altitude = QStringLiteral("240");
-        out.append({QStringLiteral("record_%1.csv").arg(f, 5, 10, QChar(u'0')), RecordFile::fileBytes(r), r});
+        out.append({QStringLiteral("record_%1.csv").arg(f, 5, 10, QChar(u'0')),
+                    Indicia::SendJournal::sha256(RecordFile::fileBytes(r)), r});
     }
     return out;
 }

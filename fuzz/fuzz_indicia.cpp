@@ -1,11 +1,13 @@
 // A warehouse's answers: any body and status give one of the kinds, never a
 // saved sample from a body that is no JSON object naming its ids, and the
 // warehouse's words on one line, within reason. The first two bytes choose
-// the status.
+// the status. The same body as the journal of what was sent: a journal or
+// the reason why it is none, never a crash.
 #include <QJsonDocument>
 
 #include "FuzzInput.h"
 #include "IndiciaSample.h"
+#include "SendJournal.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -28,5 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     (void)Indicia::readIds(body);
     (void)Indicia::readTerms(body);
     (void)Indicia::readOccurrenceKeys(body);
+    if (const auto journal = Indicia::SendJournal::parse(body, QStringLiteral("j")); !journal)
+        FUZZ_ASSERT(!journal.reason().isEmpty());
+    else
+        (void)journal->stateOfHash(QStringLiteral("u"), QStringLiteral("f"), QByteArray(64, 'a'));
     return 0;
 }

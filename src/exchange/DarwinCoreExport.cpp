@@ -38,7 +38,7 @@ QString licenceCaption(Licence licence)
     return QStringLiteral("CC BY 4.0 (Namensnennung)");
 }
 
-DatasetSettings proposedSettings(const QString &userName)
+DatasetSettings proposedSettings(const QString &userName, const std::optional<DatasetSettings> &kept)
 {
     DatasetSettings settings;
     settings.installation = QUuid::createUuid();
@@ -46,7 +46,14 @@ DatasetSettings proposedSettings(const QString &userName)
     settings.title = settings.rightsHolder.isEmpty()
         ? QStringLiteral("Geländeaufnahmen")
         : QStringLiteral("Geländeaufnahmen von %1").arg(settings.rightsHolder);
-    return settings;
+    if (!kept)
+        return settings;
+    DatasetSettings shown = *kept;
+    if (shown.title.trimmed().isEmpty())
+        shown.title = settings.title;
+    if (shown.rightsHolder.trimmed().isEmpty())
+        shown.rightsHolder = settings.rightsHolder;
+    return shown;
 }
 
 QString settingsProblem(const DatasetSettings &settings)
@@ -82,10 +89,7 @@ Selection selectRecords(const QList<RecordFolder::Entry> &entries)
     QList<RecordFolder::Entry> singles;
     for (const RecordFolder::Entry &entry : entries) {
         if (!entry.isRecord()) {
-            const QString why = entry.kind == RecordFile::Read::Outcome::Combined
-                ? QStringLiteral("fasst %1 Aufnahmen zusammen").arg(entry.records)
-                : entry.note;
-            selection.leftOut.append(QStringLiteral("%1 (%2)").arg(entry.fileName, why));
+            selection.leftOut.append(RecordFolder::leftOutName(entry));
             continue;
         }
         selection.records.append({entry.fileName, entry.record});

@@ -38,7 +38,9 @@ inline constexpr Licence Licences[] = {Licence::CcBy4, Licence::Cc0, Licence::Cc
 
 // What the dialog proposes at the first export: a new namespace, the
 // licence CC BY 4.0 and the user's name as rights holder and in the title.
-DatasetSettings proposedSettings(const QString &userName);
+// With settings kept already, those, and proposals only where a title or a
+// rights holder is missing; the namespace made earlier stays.
+DatasetSettings proposedSettings(const QString &userName, const std::optional<DatasetSettings> &kept = {});
 
 // Why the settings cannot describe a dataset (a field left empty, an e-mail
 // address that is none), German; empty when they can.

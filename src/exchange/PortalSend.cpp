@@ -109,7 +109,7 @@ PortalRun::Step PortalRun::sendOne(const RecordToSend &record, SendJournal &jour
                                    RunOutcome &run)
 {
     const QString url = client_.settings().url;
-    const SendJournal::State state = journal.stateOf(url, record.fileName, record.bytes);
+    const SendJournal::State state = journal.stateOfHash(url, record.fileName, record.sha256);
     if (state == SendJournal::State::Sent) {
         result.kind = RecordResult::Kind::AlreadySent;
         return Step::Go;
@@ -129,7 +129,7 @@ PortalRun::Step PortalRun::sendOne(const RecordToSend &record, SendJournal &jour
     result.notSent = request->notSent;
 
     Sent sent;
-    sent.sha256 = SendJournal::sha256(record.bytes);
+    sent.sha256 = record.sha256;
     HttpAnswer http;
     int occurrencesSent = 0;
     QStringList newTaxa;
@@ -137,7 +137,7 @@ PortalRun::Step PortalRun::sendOne(const RecordToSend &record, SendJournal &jour
     if (state == SendJournal::State::Changed && before) {
         // The same sample, changed: its fields, and the taxa added since.
         sent = *before;
-        sent.sha256 = SendJournal::sha256(record.bytes);
+        sent.sha256 = record.sha256;
         QJsonObject values = request->body.value(QStringLiteral("values")).toObject();
         values.remove(QStringLiteral("survey_id"));
         values.remove(QStringLiteral("external_key"));

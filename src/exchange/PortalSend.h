@@ -22,7 +22,7 @@ namespace Indicia {
 
 struct RecordToSend {
     QString fileName;
-    QByteArray bytes; // the file as it is now
+    QByteArray sha256; // of the file's bytes as they are now (hex)
     RecordFile::SavedRecord record;
 };
 

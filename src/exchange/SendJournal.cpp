@@ -62,10 +62,15 @@ Outcome<SendJournal> SendJournal::read(const QString &path)
     const FileBytes file = readRegularFile(path, MaxBytes);
     if (!file)
         return Outcome<SendJournal>::failure(file.reason());
-    SendJournal journal;
     if (!*file)
-        return journal;
-    const QList<QByteArray> lines = (**file).split('\n');
+        return SendJournal();
+    return parse(**file, path);
+}
+
+Outcome<SendJournal> SendJournal::parse(const QByteArray &bytes, const QString &path)
+{
+    SendJournal journal;
+    const QList<QByteArray> lines = bytes.split('\n');
     // A file ends with a line break; what follows the last one is a line
     // cut off by a crash, not taken.
     const qsizetype complete = lines.size() - 1;

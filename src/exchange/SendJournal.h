@@ -35,6 +35,8 @@ public:
     // file that is none: it is never replaced then, since what it says
     // keeps records from being sent twice.
     static Outcome<SendJournal> read(const QString &path);
+    // The journal of a file's bytes; path only names it in a failure.
+    static Outcome<SendJournal> parse(const QByteArray &bytes, const QString &path);
     // The whole journal, one line a record, replacing the file.
     Outcome<> write(const QString &path) const;
     // Records it and appends its line to the file (the file made when there

@@ -54,7 +54,7 @@ RecordToSend toSend(const QString &fileName, const QString &date, const QString 
     r.sampleType = QStringLiteral("Field Observation");
     for (const QString &taxon : taxa)
         r.taxa.append({taxon, QString(), QStringLiteral("am Weg"), QStringLiteral("ca. 10")});
-    return {fileName, RecordFile::fileBytes(r), r};
+    return {fileName, SendJournal::sha256(RecordFile::fileBytes(r)), r};
 }
 
 // An MTB quadrant, Gauss-Krüger strip 3, an LTLN period, and one whose
@@ -162,7 +162,7 @@ void TestPortal::changedRecordPutOverItsSample()
     RecordToSend changed = toSend("quadrant.csv", "17.05.2024", "6505/2", "QQQ",
                                   {"Achillea millefolium", "Carex flacca", "Abies alba"});
     changed.record.locality = QStringLiteral("Feuchtwiese, Nordrand");
-    changed.bytes = RecordFile::fileBytes(changed.record);
+    changed.sha256 = SendJournal::sha256(RecordFile::fileBytes(changed.record));
     RunOutcome run = PortalRun(client, Installation, journalPath()).send({changed});
     QCOMPARE(warehouse.faults, QStringList());
     QCOMPARE(kinds(run), QList<Kind>({Kind::Updated}));
@@ -172,20 +172,20 @@ void TestPortal::changedRecordPutOverItsSample()
              QStringLiteral("Feuchtwiese, Nordrand"));
     const auto journal = SendJournal::read(journalPath());
     QCOMPARE(journal->find(warehouse.url(), "quadrant.csv")->occurrenceIds.size(), 3);
-    QCOMPARE(journal->stateOf(warehouse.url(), "quadrant.csv", changed.bytes), SendJournal::State::Sent);
+    QCOMPARE(journal->stateOfHash(warehouse.url(), "quadrant.csv", changed.sha256), SendJournal::State::Sent);
 
     // Someone changed the sample on the warehouse meanwhile: said, nothing
     // overwritten, and the record stays to be sent.
     QJsonObject other{{"values", QJsonObject{{"comment", "im Portal ergänzt"}}}};
     QCOMPARE(client.send("PUT", "samples/25", other).status, 200);
     changed.record.locality = QStringLiteral("Feuchtwiese, Südrand");
-    changed.bytes = RecordFile::fileBytes(changed.record);
+    changed.sha256 = SendJournal::sha256(RecordFile::fileBytes(changed.record));
     run = PortalRun(client, Installation, journalPath()).send({changed});
     QCOMPARE(kinds(run), QList<Kind>({Kind::Stale}));
     QVERIFY2(run.results[0].message.contains("inzwischen geändert"), qPrintable(run.results[0].message));
     QCOMPARE(warehouse.bodies.value(25).value("values").toObject().value("location_name").toString(),
              QStringLiteral("Feuchtwiese, Nordrand"));
-    QCOMPARE(SendJournal::read(journalPath())->stateOf(warehouse.url(), "quadrant.csv", changed.bytes),
+    QCOMPARE(SendJournal::read(journalPath())->stateOfHash(warehouse.url(), "quadrant.csv", changed.sha256),
              SendJournal::State::Changed);
 }
 
@@ -207,7 +207,7 @@ void TestPortal::failuresPerRecord()
     RunOutcome run = PortalRun(client, Installation, journalPath()).send(fourRecords().mid(0, 2));
     QCOMPARE(kinds(run), QList<Kind>({Kind::Failed, Kind::Sent}));
     QVERIFY2(run.results[0].message.contains("nicht die erwartete"), qPrintable(run.results[0].message));
-    QCOMPARE(SendJournal::read(journalPath())->stateOf(warehouse.url(), "quadrant.csv", fourRecords()[0].bytes),
+    QCOMPARE(SendJournal::read(journalPath())->stateOfHash(warehouse.url(), "quadrant.csv", fourRecords()[0].sha256),
              SendJournal::State::NotSent);
     // A refusal in the warehouse's own words, the rest goes on.
     warehouse.answerOnce = "14-post-sample-bad-gridref.json";
@@ -273,7 +273,7 @@ void TestPortal::killedAnywhereSentExactlyOnce()
     const auto journal = SendJournal::read(journalPath());
     QVERIFY2(journal, qPrintable(journal.reason()));
     for (const RecordToSend &record : fourRecords().mid(0, 3)) {
-        QCOMPARE(journal->stateOf(warehouse.url(), record.fileName, record.bytes), SendJournal::State::Sent);
+        QCOMPARE(journal->stateOfHash(warehouse.url(), record.fileName, record.sha256), SendJournal::State::Sent);
         QCOMPARE(warehouse.samples.value(journal->find(warehouse.url(), record.fileName)->sampleId.toInt()),
                  DarwinCore::eventId(Installation, record.fileName));
     }

@@ -41,9 +41,18 @@ DarwinCoreExporter::DarwinCoreExporter(QString settingsDir, QString dataDir, QWi
 {
 }
 
-std::optional<DarwinCore::DatasetSettings> DarwinCoreExporter::askDataset(const DarwinCore::DatasetSettings &shown)
+std::optional<DarwinCore::DatasetSettings> DarwinCoreExporter::askDataset(bool onlyWhenIncomplete)
 {
-    TDarwinCoreDialog dialog(shown, dialogParent_);
+    const auto stored = AppSettings::readDarwinCore(settingsDir_);
+    if (!stored) {
+        messages().show(Messages::Kind::Warning, stored.reason());
+        return std::nullopt;
+    }
+    if (onlyWhenIncomplete && *stored && (*stored)->complete)
+        return (*stored)->settings;
+    TDarwinCoreDialog dialog(
+        DarwinCore::proposedSettings(desktopUserName(), *stored ? std::optional((*stored)->settings) : std::nullopt),
+        dialogParent_);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     const DarwinCore::DatasetSettings chosen = dialog.settings();
@@ -58,36 +67,12 @@ std::optional<DarwinCore::DatasetSettings> DarwinCoreExporter::askDataset(const 
 
 std::optional<DarwinCore::DatasetSettings> DarwinCoreExporter::editDataset()
 {
-    const auto stored = AppSettings::readDarwinCore(settingsDir_);
-    if (!stored) {
-        messages().show(Messages::Kind::Warning, stored.reason());
-        return std::nullopt;
-    }
-    return askDataset(*stored ? (*stored)->settings : DarwinCore::proposedSettings(desktopUserName()));
+    return askDataset(false);
 }
 
 std::optional<DarwinCore::DatasetSettings> DarwinCoreExporter::settingsForExport()
 {
-    const auto stored = AppSettings::readDarwinCore(settingsDir_);
-    if (!stored) {
-        messages().show(Messages::Kind::Warning, stored.reason());
-        return std::nullopt;
-    }
-    if (*stored && (*stored)->complete)
-        return (*stored)->settings;
-    // What is missing is proposed; a namespace made earlier stays.
-    DarwinCore::DatasetSettings shown = DarwinCore::proposedSettings(desktopUserName());
-    if (*stored) {
-        const DarwinCore::DatasetSettings &kept = (*stored)->settings;
-        shown.installation = kept.installation;
-        shown.licence = kept.licence;
-        shown.contactEmail = kept.contactEmail;
-        if (!kept.title.trimmed().isEmpty())
-            shown.title = kept.title;
-        if (!kept.rightsHolder.trimmed().isEmpty())
-            shown.rightsHolder = kept.rightsHolder;
-    }
-    return askDataset(shown);
+    return askDataset(true);
 }
 
 void DarwinCoreExporter::exportFiles(const QList<RecordFolder::Entry> &entries)

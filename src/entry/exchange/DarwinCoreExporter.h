@@ -28,7 +28,9 @@ public:
 private:
     // The stored settings, or the dialog when they are missing.
     std::optional<DarwinCore::DatasetSettings> settingsForExport();
-    std::optional<DarwinCore::DatasetSettings> askDataset(const DarwinCore::DatasetSettings &shown);
+    // The dialog with what is stored (missing parts proposed), stored on OK;
+    // without it when the stored settings are complete and that suffices.
+    std::optional<DarwinCore::DatasetSettings> askDataset(bool onlyWhenIncomplete);
 
     QString settingsDir_;
     QString dataDir_;

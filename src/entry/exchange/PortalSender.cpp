@@ -5,7 +5,6 @@
 #include <QProgressDialog>
 
 #include "AppSettings.h"
-#include "AtomicFile.h"
 #include "Messages.h"
 #include "PortalDialog.h"
 #include "PortalSend.h"
@@ -93,22 +92,14 @@ void PortalSender::send(const QList<RecordFolder::Entry> &entries)
         messages().show(Messages::Kind::Warning, installation.reason());
         return;
     }
-    // Each file as it is now; only single records become samples.
+    // Only single records become samples.
     QList<Indicia::RecordToSend> records;
     QStringList leftOut;
     for (const RecordFolder::Entry &entry : entries) {
-        const FileBytes file = readRegularFile(entry.path, RecordFolder::MaxRecordBytes);
-        const RecordFile::Read read = file && *file ? RecordFile::parse(**file) : RecordFile::Read();
-        if (read.outcome != RecordFile::Read::Outcome::Record) {
-            leftOut.append(QStringLiteral("%1 (%2)").arg(
-                entry.fileName,
-                !file || !*file ? QStringLiteral("nicht lesbar")
-                    : read.outcome == RecordFile::Read::Outcome::Combined
-                    ? QStringLiteral("fasst %1 Aufnahmen zusammen").arg(read.records.size())
-                    : read.reason));
-            continue;
-        }
-        records.append({entry.fileName, **file, read.records.constFirst()});
+        if (entry.isRecord())
+            records.append({entry.fileName, entry.sha256, entry.record});
+        else
+            leftOut.append(RecordFolder::leftOutName(entry));
     }
     if (records.isEmpty()) {
         messages().show(Messages::Kind::Information,

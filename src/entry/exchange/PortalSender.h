@@ -18,7 +18,8 @@ public:
 
     // "Portal einrichten…"; false when cancelled or not stored.
     bool setUp();
-    // The single records among entries; the others are named at the end.
+    // The single records among entries, as the folder's catalogue read them
+    // just now; the others are named at the end.
     void send(const QList<RecordFolder::Entry> &entries);
 
     // What the records window shows in "Gesendet" for an entry: the day it

@@ -75,6 +75,14 @@ QList<Listed> listCsvFiles(const QString &folder)
 
 } // namespace
 
+QString leftOutName(const Entry &entry)
+{
+    const QString why = entry.kind == RecordFile::Read::Outcome::Combined
+        ? QStringLiteral("fasst %1 Aufnahmen zusammen").arg(entry.records)
+        : entry.note;
+    return QStringLiteral("%1 (%2)").arg(entry.fileName, why);
+}
+
 Entry readEntry(const QString &path)
 {
     Entry entry;

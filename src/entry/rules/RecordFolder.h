@@ -42,6 +42,10 @@ struct Entry {
     bool isRecord() const { return kind == RecordFile::Read::Outcome::Record; }
 };
 
+// An entry that is no single record as it is named where it was left out:
+// "name (fasst 3 Aufnahmen zusammen)", "name (why it is none of ours)".
+QString leftOutName(const Entry &entry);
+
 // Reads one file; the cache below calls it for new and changed files only.
 Entry readEntry(const QString &path);
 
