@@ -494,9 +494,10 @@ void TForm2::chooseOfflineMap()
 
 void TForm2::mapTypeShown(const QString &name)
 {
-    QStringList known = {QStringLiteral("Satellit"), QStringLiteral("Karte"), QLatin1String(MapLayers::TopPlusCaption)};
-    if (MapService::config().offline)
-        known.append(QLatin1String(MapLayers::OfflineCaption));
+    // The page's word is taken only for a map type it has.
+    QStringList known = MapLayers::builtInCaptions();
+    if (!MapService::config().offline)
+        known.removeOne(QLatin1String(MapLayers::OfflineCaption));
     for (const MapLayers::WmsLayer &layer : MapService::config().wms)
         if (!layer.overlay)
             known.append(layer.caption);

@@ -164,6 +164,15 @@ void TestDarwinCoreExport::settingsWrittenAndReadBack()
     QCOMPARE(proposed.licence, Licence::CcBy4);
     QCOMPARE(settingsProblem(proposed), QString());
     QVERIFY(proposedSettings(QString()).installation != proposed.installation);
+    // Settings kept with a part missing: they stay, the missing part proposed.
+    DatasetSettings kept = proposed;
+    kept.title.clear();
+    kept.licence = Licence::Cc0;
+    const DatasetSettings completed = proposedSettings(QStringLiteral("Jemand"), kept);
+    QCOMPARE(completed.installation, proposed.installation);
+    QCOMPARE(completed.licence, Licence::Cc0);
+    QCOMPARE(completed.rightsHolder, QStringLiteral("Käthe Böhm"));
+    QCOMPARE(completed.title, QStringLiteral("Geländeaufnahmen von Jemand"));
 
     proposed.licence = Licence::CcByNc4;
     proposed.contactEmail = QStringLiteral("kaethe@example.org");

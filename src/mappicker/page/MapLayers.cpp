@@ -12,12 +12,17 @@ QString topPlusAttribution(int year)
         .arg(year);
 }
 
+QStringList builtInCaptions()
+{
+    return {QStringLiteral("Satellit"), QStringLiteral("Karte"), QLatin1String(TopPlusCaption),
+            QLatin1String(OfflineCaption)};
+}
+
 QList<WmsLayer> wmsLayersOf(const std::function<QString(const QString &key)> &value, QStringList *problems)
 {
     static const QRegularExpression layerNames(QStringLiteral("^[A-Za-z0-9_.:-]+(,[A-Za-z0-9_.:-]+)*$"));
     QList<WmsLayer> layers;
-    QStringList captions = {QStringLiteral("Satellit"), QStringLiteral("Karte"), QLatin1String(TopPlusCaption),
-                            QLatin1String(OfflineCaption)};
+    QStringList captions = builtInCaptions();
     for (int i = 1; i <= MaxWmsLayers; ++i) {
         const QString prefix = QStringLiteral("WMS%1").arg(i);
         WmsLayer layer;

@@ -20,6 +20,10 @@ inline constexpr auto TopPlusTemplate =
 // As the licence (Datenlizenz Deutschland – Namensnennung 2.0) asks.
 QString topPlusAttribution(int year);
 
+// "Satellit", "Karte", "TopPlus", "Offline": the map types of the program's
+// own, whose captions a WMS layer cannot take.
+QStringList builtInCaptions();
+
 struct WmsLayer {
     QString caption;
     QString url;    // the GetMap base address, with the service's own items
