@@ -3,6 +3,7 @@
 // the trash folder, driven with real keys where the user drives them.
 #include <functional>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
@@ -10,6 +11,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -30,6 +32,8 @@
 #include "SendJournal.h"
 #include "TStringGrid.h"
 #include "WidgetTest.h"
+#include "exchange/DarwinCoreDialog.h"
+#include "exchange/PortalDialog.h"
 
 Q_DECLARE_METATYPE(ObservationRecord)
 
@@ -56,6 +60,7 @@ private slots:
     void darwinCoreOfThreeByKeyboard();
     void darwinCoreOfTheSavedRecordFromTheMenu();
     void sendToThePortalByKeyboard();
+    void newWindowsShowEveryControlWhole();
 
 private:
     template<class T = QWidget>
@@ -793,6 +798,47 @@ void TestRecords::sendToThePortalByKeyboard()
         const QString path = files.next();
         QVERIFY2(!bytesOf(path).contains(warehouse.secret.toUtf8()), qPrintable(path));
     }
+}
+
+// The records window with its new button and column, the dataset dialog,
+// the portal's dialogs: at their smallest and at a large size every button,
+// label and field is shown whole, inside the window. NEMBRA_SCREENSHOTS=dir
+// keeps the pictures.
+void TestRecords::newWindowsShowEveryControlWhole()
+{
+    writeRecord("a.csv", record("Ein Fundort mit einem langen Namen am Bach", "01.05.2010"));
+    const auto check = [](QWidget &window, const QString &name) {
+        for (const QSize size : {window.minimumSizeHint(), QSize(1200, 900)}) {
+            window.resize(size.expandedTo(window.minimumSizeHint()));
+            QVERIFY(showActive(window));
+            QTest::qWait(50);
+            const QImage shown = window.grab().toImage();
+            if (qEnvironmentVariableIsSet("NEMBRA_SCREENSHOTS"))
+                shown.save(QStringLiteral("%1/%2-%3x%4.png")
+                               .arg(qEnvironmentVariable("NEMBRA_SCREENSHOTS"), name)
+                               .arg(window.width())
+                               .arg(window.height()));
+            for (QWidget *control : window.findChildren<QWidget *>()) {
+                if (!control->isVisibleTo(&window)
+                    || !qobject_cast<QAbstractButton *>(control) && !qobject_cast<QLabel *>(control)
+                        && !qobject_cast<QLineEdit *>(control) && !qobject_cast<QComboBox *>(control))
+                    continue;
+                const QRect at(control->mapTo(&window, QPoint()), control->size());
+                QVERIFY2(window.rect().contains(at), qPrintable(name + ": " + control->objectName()));
+                if (!qobject_cast<QLabel *>(control) || !static_cast<QLabel *>(control)->wordWrap())
+                    QVERIFY2(control->width() >= control->minimumSizeHint().width(),
+                             qPrintable(name + ": " + control->objectName()));
+            }
+        }
+    };
+    openRecords([&](TRecordsWindow *window) { check(*window, "aufnahmen"); });
+    TDarwinCoreDialog dataset(DarwinCore::proposedSettings("Käthe Böhm"));
+    check(dataset, "datensatz");
+    TPortalDialog portal(
+        Indicia::PortalSettings{"https://warehouse.example.org/", 1, 1, 1, 1, "smpAttr:21", "occAttr:3"});
+    check(portal, "portal");
+    TPortalLogin login("Passwort für Benutzer 1 bei https://warehouse.example.org/:");
+    check(login, "anmeldung");
 }
 
 NEMBRA_WIDGET_TEST_MAIN(TestRecords)

@@ -555,6 +555,13 @@ void TestMapPicker::offlineMapChosenFromTheMapMenu()
     QVERIFY(note.open(QIODevice::WriteOnly));
     note.write("keine Karte");
     note.close();
+    // Two WMS layers besides: the layers box lists six entries.
+    {
+        QFile ini(app_->path() + "Nembra.ini");
+        QVERIFY(ini.open(QIODevice::Append));
+        ini.write("[Map]\r\nWMS1Caption=DOP Saarland\r\nWMS1Url=http://127.0.0.1:9/wms\r\nWMS1Layers=dop\r\n"
+                  "WMS2Caption=Schutzgebiete\r\nWMS2Url=http://127.0.0.1:9/wms\r\nWMS2Layers=nsg\r\nWMS2Overlay=1\r\n");
+    }
     openPicker([&] {
         QAction *choose = picker_->mapMenu()->actions().constLast();
         msgs_->openPath = text;
@@ -570,6 +577,15 @@ void TestMapPicker::offlineMapChosenFromTheMapMenu()
         QVERIFY(waitFor(page(),
                         "typeof map === 'object' && map !== null && !!map._map"
                         " && map._current === map._layers['Offline']"));
+        // At the picker's opening size the layers box stays inside the map.
+        QCOMPARE(eval(page(), "document.querySelectorAll('.leaflet-control-layers label').length").toInt(), 6);
+        QVERIFY(eval(page(),
+                     "(function(){ var b = document.querySelector('.leaflet-control-layers')"
+                     ".getBoundingClientRect(); var m = document.getElementById('map')"
+                     ".getBoundingClientRect(); return b.bottom <= m.bottom && b.left >= m.left; })()")
+                    .toBool());
+        if (qEnvironmentVariableIsSet("NEMBRA_SCREENSHOTS") && (QTest::qWait(1000), true))
+            picker_->grab().save(qEnvironmentVariable("NEMBRA_SCREENSHOTS") + "/picker-layers.png");
         // Chosen by the user in the layers control: kept.
         eval(page(),
              "(function(){ var labels = document.querySelectorAll('.leaflet-control-layers label');"
