@@ -207,6 +207,7 @@ void TForm1::setupControls()
     connectHandler(m_ui->MenuItemNewRecord, &QAction::triggered, this, &TForm1::MenuItemNewRecordClick);
     connectHandler(m_ui->MenuItemDarwinCore, &QAction::triggered, this, &TForm1::MenuItemDarwinCoreClick);
     connectHandler(m_ui->MenuItemDarwinCoreDataset, &QAction::triggered, this, &TForm1::MenuItemDarwinCoreDatasetClick);
+    connectHandler(m_ui->MenuItemPortal, &QAction::triggered, this, &TForm1::MenuItemPortalClick);
 
     auto keyPress = [this](QWidget *control, void (TForm1::*handler)(QObject *, QChar &)) {
         new KeyPressFilter(control, [this, handler](QObject *sender, QChar &key) { (this->*handler)(sender, key); });
