@@ -208,11 +208,15 @@ Outcome<QJsonObject> dateValuesOf(const QString &savedDate)
     const auto start = from == u".." ? std::nullopt : endOf(from);
     const auto end = to == u".." ? std::nullopt : endOf(to);
     // An open period is open by the year: the warehouse's types for it.
+    // The warehouse reads both ends whenever a type is given: the open one
+    // goes as null, or the sample is refused.
     if (!start && end)
-        return QJsonObject{{QStringLiteral("date_end"), iso(QDate(end->last.year(), 12, 31))},
+        return QJsonObject{{QStringLiteral("date_start"), QJsonValue::Null},
+                           {QStringLiteral("date_end"), iso(QDate(end->last.year(), 12, 31))},
                            {QStringLiteral("date_type"), QStringLiteral("-Y")}};
     if (start && !end)
         return QJsonObject{{QStringLiteral("date_start"), iso(QDate(start->first.year(), 1, 1))},
+                           {QStringLiteral("date_end"), QJsonValue::Null},
                            {QStringLiteral("date_type"), QStringLiteral("Y-")}};
     if (!start || !end || end->last < start->first)
         return Outcome<QJsonObject>::failure(QStringLiteral("Der Zeitraum \"%1\" ist keiner.").arg(savedDate));
@@ -275,6 +279,8 @@ Outcome<SampleRequest> sampleRequest(const RecordFile::SavedRecord &record, cons
     QJsonArray occurrences;
     QStringList unknown;
     for (const TaxonRow &taxon : record.taxa) {
+        if (context.leftOut.contains(taxon.name))
+            continue;
         const auto id = context.taxonIds.constFind(taxon.name);
         if (id == context.taxonIds.constEnd()) {
             unknown.append(taxon.name);
@@ -290,6 +296,7 @@ Outcome<SampleRequest> sampleRequest(const RecordFile::SavedRecord &record, cons
         if (!taxon.count.trimmed().isEmpty() && !context.settings.countAttribute.isEmpty())
             occurrence.insert(context.settings.countAttribute, taxon.count.trimmed());
         occurrences.append(QJsonObject{{QStringLiteral("values"), occurrence}});
+        request.taxa.append(taxon.name);
     }
     if (!unknown.isEmpty())
         return Outcome<SampleRequest>::failure(
@@ -365,29 +372,77 @@ SampleAnswer readSampleAnswer(int status, const QByteArray &etag, const QByteArr
     return answer;
 }
 
-Outcome<std::optional<int>> readTaxonSearch(const QByteArray &body, const QString &name)
+QString PortalTaxon::label() const
 {
-    using Result = Outcome<std::optional<int>>;
+    const QString name = (taxon + u' ' + authority).simplified();
+    if (preferred || preferredTaxon.isEmpty() || preferredTaxon == taxon)
+        return name;
+    return QStringLiteral("%1 (= %2)").arg(name, preferredTaxon);
+}
+
+Outcome<QList<PortalTaxon>> readTaxonRows(const QByteArray &body)
+{
+    using Result = Outcome<QList<PortalTaxon>>;
     const auto document = json(body);
     if (!document || !document->isObject() || !document->object().value(QStringLiteral("data")).isArray())
         return Result::failure(notAnAnswer());
-    const QString wanted = name.simplified();
-    std::optional<int> found;
+    QList<PortalTaxon> rows;
     for (const QJsonValue &row : document->object().value(QStringLiteral("data")).toArray()) {
         const QJsonObject r = row.toObject();
-        const QString taxon = r.value(QStringLiteral("taxon")).toString().simplified();
-        const QString withAuthority = (taxon + u' ' + r.value(QStringLiteral("authority")).toString()).simplified();
-        if (taxon != wanted && withAuthority != wanted
-            && r.value(QStringLiteral("searchterm")).toString().simplified() != wanted)
-            continue;
         const QString id = idOf(r.value(QStringLiteral("taxa_taxon_list_id")));
         if (id.isEmpty() || id.size() > 9)
             return Result::failure(notAnAnswer());
-        // The accepted name before a synonym or a name of another language.
-        if (!found || r.value(QStringLiteral("preferred")).toString() == u"t")
-            found = id.toInt();
+        PortalTaxon taxon;
+        taxon.id = id.toInt();
+        taxon.taxon = r.value(QStringLiteral("taxon")).toString().simplified();
+        taxon.authority = r.value(QStringLiteral("authority")).toString().simplified();
+        taxon.preferred = r.value(QStringLiteral("preferred")).toString() == u"t";
+        taxon.preferredTaxon = r.value(QStringLiteral("preferred_taxon")).toString().simplified();
+        taxon.commonName = r.value(QStringLiteral("default_common_name")).toString().simplified();
+        if (taxon.taxon.isEmpty())
+            taxon.taxon = r.value(QStringLiteral("searchterm")).toString().simplified();
+        rows.append(taxon);
     }
-    return Result(found);
+    return rows;
+}
+
+std::optional<int> matchTaxon(const QList<PortalTaxon> &rows, const QString &name)
+{
+    const QString wanted = name.simplified();
+    std::optional<int> found;
+    for (const PortalTaxon &row : rows) {
+        if (row.taxon != wanted && (row.taxon + u' ' + row.authority).simplified() != wanted)
+            continue;
+        // The accepted name before a synonym or a name of another language.
+        if (!found || row.preferred)
+            found = row.id;
+    }
+    return found;
+}
+
+bool mayHoldAuthority(const QString &name)
+{
+    return name.simplified().count(u' ') >= 2;
+}
+
+QStringList candidateQueries(const QString &name)
+{
+    const QStringList words = name.simplified().split(u' ', Qt::SkipEmptyParts);
+    if (words.isEmpty())
+        return {};
+    QStringList queries;
+    if (words.size() >= 2)
+        queries.append(words[0] + u' ' + words[1].left(3));
+    queries.append(words[0]);
+    return queries;
+}
+
+Outcome<std::optional<int>> readTaxonSearch(const QByteArray &body, const QString &name)
+{
+    const auto rows = readTaxonRows(body);
+    if (!rows)
+        return Outcome<std::optional<int>>::failure(rows.reason());
+    return Outcome<std::optional<int>>(matchTaxon(*rows, name));
 }
 
 Outcome<QList<int>> readIds(const QByteArray &body)
@@ -439,6 +494,230 @@ Outcome<QHash<QString, QString>> readOccurrenceKeys(const QByteArray &body)
             ids.insert(key, id);
     }
     return ids;
+}
+
+namespace {
+
+// A value as the warehouse keeps it, for comparing: null and "" alike, a
+// number as its digits.
+QString plain(const QJsonValue &value)
+{
+    if (value.isDouble())
+        return QString::number(qint64(value.toDouble()));
+    return value.toString();
+}
+
+// A date's three fields: from "date" (a day), or from date_start, date_end
+// and date_type; the warehouse's time stamps cut to the day.
+struct DateFields {
+    QString start, end, type;
+    bool operator==(const DateFields &) const = default;
+};
+DateFields dateFieldsOf(const QJsonObject &values)
+{
+    // The warehouse's answers carry a "date" for display beside the fields.
+    if (values.contains(QStringLiteral("date")) && !values.contains(QStringLiteral("date_type"))) {
+        const QString day = values.value(QStringLiteral("date")).toString();
+        return {day, day, QStringLiteral("D")};
+    }
+    return {values.value(QStringLiteral("date_start")).toString().left(10),
+            values.value(QStringLiteral("date_end")).toString().left(10),
+            values.value(QStringLiteral("date_type")).toString()};
+}
+
+} // namespace
+
+Outcome<QJsonObject> readSampleValues(const QByteArray &body)
+{
+    const auto document = json(body);
+    if (!document || !document->isObject() || !document->object().value(QStringLiteral("values")).isObject()
+        || idOf(document->object().value(QStringLiteral("values")).toObject().value(QStringLiteral("id"))).isEmpty())
+        return Outcome<QJsonObject>::failure(notAnAnswer());
+    return document->object().value(QStringLiteral("values")).toObject();
+}
+
+Outcome<QList<PortalOccurrence>> readOccurrences(const QByteArray &body)
+{
+    const auto document = json(body);
+    if (!document || !document->isArray())
+        return Outcome<QList<PortalOccurrence>>::failure(notAnAnswer());
+    QList<PortalOccurrence> occurrences;
+    for (const QJsonValue &item : document->array()) {
+        const QJsonObject values = item.toObject().value(QStringLiteral("values")).toObject();
+        const QString id = idOf(values.value(QStringLiteral("id")));
+        if (id.isEmpty() || id.size() > 15)
+            return Outcome<QList<PortalOccurrence>>::failure(notAnAnswer());
+        occurrences.append({id, values});
+    }
+    return occurrences;
+}
+
+Correction correctionOf(const SampleRequest &wanted, const PortalSettings &settings, const QJsonObject &portalValues,
+                        const QList<PortalOccurrence> &portalOccurrences, const QMap<QString, QString> &known)
+{
+    Correction correction;
+    const QJsonObject want = wanted.body.value(QStringLiteral("values")).toObject();
+    QJsonObject values;
+    if (dateFieldsOf(want) != dateFieldsOf(portalValues))
+        for (const char *key : {"date", "date_start", "date_end", "date_type"})
+            if (want.contains(QLatin1String(key)))
+                values.insert(QLatin1String(key), want.value(QLatin1String(key)));
+    if (plain(want.value(QStringLiteral("entered_sref"))) != plain(portalValues.value(QStringLiteral("entered_sref")))
+        || plain(want.value(QStringLiteral("entered_sref_system")))
+            != plain(portalValues.value(QStringLiteral("entered_sref_system")))) {
+        values.insert(QStringLiteral("entered_sref"), want.value(QStringLiteral("entered_sref")));
+        values.insert(QStringLiteral("entered_sref_system"), want.value(QStringLiteral("entered_sref_system")));
+    }
+    QStringList fields = {QStringLiteral("location_name"), QStringLiteral("recorder_names"), QStringLiteral("comment"),
+                          QStringLiteral("sample_method_id")};
+    if (!settings.altitudeAttribute.isEmpty())
+        fields.append(settings.altitudeAttribute);
+    for (const QString &field : std::as_const(fields)) {
+        if (plain(want.value(field)) == plain(portalValues.value(field)))
+            continue;
+        if (want.contains(field))
+            values.insert(field, want.value(field));
+        else if (field == u"sample_method_id")
+            correction.notCarried.append(QStringLiteral("das Entfernen der Aufnahmemethode"));
+        else
+            values.insert(field, QString()); // "" clears a field and an attribute alike
+    }
+
+    // The portal's occurrences by the record's taxa: by the id recorded for
+    // the taxon, else by the occurrence's key.
+    const QJsonArray wantedOccurrences = wanted.body.value(QStringLiteral("occurrences")).toArray();
+    QList<bool> matched(portalOccurrences.size(), false);
+    QJsonArray changes, additions;
+    QStringList occurrenceFields = {QStringLiteral("taxa_taxon_list_id"), QStringLiteral("comment")};
+    if (!settings.countAttribute.isEmpty())
+        occurrenceFields.append(settings.countAttribute);
+    for (qsizetype i = 0; i < wantedOccurrences.size() && i < wanted.taxa.size(); ++i) {
+        const QJsonObject v = wantedOccurrences[i].toObject().value(QStringLiteral("values")).toObject();
+        const QString name = wanted.taxa[i];
+        qsizetype at = -1;
+        for (qsizetype p = 0; p < portalOccurrences.size() && at < 0; ++p)
+            if (!matched[p] && known.contains(name) && portalOccurrences[p].id == known.value(name))
+                at = p;
+        for (qsizetype p = 0; p < portalOccurrences.size() && at < 0; ++p)
+            if (!matched[p]
+                && portalOccurrences[p].values.value(QStringLiteral("external_key")).toString()
+                    == v.value(QStringLiteral("external_key")).toString())
+                at = p;
+        if (at < 0) {
+            additions.append(QJsonObject{{QStringLiteral("values"), v}});
+            correction.added.append(name);
+            continue;
+        }
+        matched[at] = true;
+        const PortalOccurrence &there = portalOccurrences[at];
+        correction.kept.insert(name, there.id);
+        QJsonObject change;
+        for (const QString &field : std::as_const(occurrenceFields))
+            if (plain(v.value(field)) != plain(there.values.value(field)))
+                change.insert(field, v.contains(field) ? v.value(field) : QJsonValue(QString()));
+        if (!change.isEmpty()) {
+            change.insert(QStringLiteral("id"), there.id.toLongLong());
+            changes.append(QJsonObject{{QStringLiteral("values"), change}});
+        }
+    }
+    // One taxon gone and one new: a name corrected, carried as a change of
+    // the occurrence's taxon, so that the portal keeps its history.
+    QList<qsizetype> gone;
+    for (qsizetype p = 0; p < portalOccurrences.size(); ++p)
+        if (!matched[p] && !known.key(portalOccurrences[p].id).isEmpty())
+            gone.append(p);
+    if (gone.size() == 1 && additions.size() == 1) {
+        const PortalOccurrence &there = portalOccurrences[gone[0]];
+        const QJsonObject v = additions[0].toObject().value(QStringLiteral("values")).toObject();
+        QJsonObject change{{QStringLiteral("id"), there.id.toLongLong()}};
+        for (const QString &field : std::as_const(occurrenceFields))
+            if (plain(v.value(field)) != plain(there.values.value(field)))
+                change.insert(field, v.contains(field) ? v.value(field) : QJsonValue(QString()));
+        changes.append(QJsonObject{{QStringLiteral("values"), change}});
+        correction.kept.insert(correction.added[0], there.id);
+        matched[gone[0]] = true;
+        additions = QJsonArray();
+        correction.added.clear();
+    }
+    // Occurrences of the record's taxa that the record no longer has go;
+    // any other the portal holds (added there) stays, and is named.
+    for (qsizetype p = 0; p < portalOccurrences.size(); ++p) {
+        if (matched[p])
+            continue;
+        const QString name = known.key(portalOccurrences[p].id);
+        if (!name.isEmpty()) {
+            changes.append(QJsonObject{{QStringLiteral("values"),
+                                        QJsonObject{{QStringLiteral("id"), portalOccurrences[p].id.toLongLong()},
+                                                    {QStringLiteral("deleted"), QStringLiteral("t")}}}});
+            correction.removed.append(name);
+        } else {
+            correction.notCarried.append(
+                QStringLiteral("das Entfernen der Sippe \"%1\" (das Portal führt sie in dieser Aufnahme)")
+                    .arg(portalOccurrences[p].values.value(QStringLiteral("taxon")).toString()));
+        }
+    }
+    for (const QJsonValue &addition : std::as_const(additions))
+        changes.append(addition);
+    if (values.isEmpty() && changes.isEmpty())
+        return correction;
+    correction.body.insert(QStringLiteral("values"), values);
+    if (!changes.isEmpty())
+        correction.body.insert(QStringLiteral("occurrences"), changes);
+    correction.occurrencesSent = int(changes.size());
+    return correction;
+}
+
+Verification verificationOf(const QString &status, const QString &substatus)
+{
+    if (status == u"V")
+        return Verification::Accepted;
+    if (status == u"R")
+        return Verification::Rejected;
+    if (status == u"D" || (status == u"C" && substatus == u"3"))
+        return Verification::Doubtful;
+    return Verification::Open;
+}
+
+Verification leastFavourable(const QList<Verification> &states)
+{
+    static const Verification order[] = {Verification::Rejected, Verification::Doubtful, Verification::Open,
+                                         Verification::Accepted};
+    for (const Verification state : order)
+        if (states.contains(state))
+            return state;
+    return Verification::Open;
+}
+
+QString verificationText(Verification state)
+{
+    switch (state) {
+    case Verification::Accepted:
+        return QStringLiteral("angenommen");
+    case Verification::Rejected:
+        return QStringLiteral("abgelehnt");
+    case Verification::Doubtful:
+        return QStringLiteral("fraglich");
+    case Verification::Open:
+        break;
+    }
+    return QStringLiteral("offen");
+}
+
+Outcome<QStringList> readComments(const QByteArray &body)
+{
+    const auto document = json(body);
+    if (!document || !document->isArray())
+        return Outcome<QStringList>::failure(notAnAnswer());
+    QStringList comments;
+    for (const QJsonValue &item : document->array()) {
+        const QJsonObject values = item.toObject().value(QStringLiteral("values")).toObject();
+        const QString text = values.value(QStringLiteral("comment")).toString().simplified();
+        if (text.isEmpty())
+            continue;
+        const QString who = values.value(QStringLiteral("person_name")).toString().simplified();
+        comments.append(who.isEmpty() ? text : QStringLiteral("%1: %2").arg(who, text));
+    }
+    return comments;
 }
 
 } // namespace Indicia

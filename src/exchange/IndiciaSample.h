@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QJsonObject>
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <QUuid>
@@ -60,10 +61,14 @@ struct SampleContext {
     QHash<QString, int> taxonIds;
     // sample_method_id of the record's Aufnahmemethode; nothing: left out.
     std::optional<int> sampleMethodId;
+    // Taxa the user chose not to send to this portal.
+    QStringList leftOut;
 };
 
 struct SampleRequest {
     QJsonObject body;
+    // The record's taxon names in the order of the body's occurrences.
+    QStringList taxa;
     // What the record holds and the sample does not, German (an altitude
     // range for a whole-number attribute, a method the survey lacks).
     QStringList notSent;
@@ -94,6 +99,29 @@ struct SampleAnswer {
 // must name as many.
 SampleAnswer readSampleAnswer(int status, const QByteArray &etag, const QByteArray &body, int expectedOccurrences);
 
+// A row of taxa/search: a name of the warehouse's list.
+struct PortalTaxon {
+    int id = 0; // taxa_taxon_list_id
+    QString taxon;
+    QString authority;
+    bool preferred = false; // the accepted name, not a synonym or a common name
+    QString preferredTaxon; // the accepted name of a synonym
+    QString commonName;
+    // "Quercus robur L." or, for a synonym, "Quercus pedunculata Ehrh. ex
+    // Hoffm. (= Quercus robur)".
+    QString label() const;
+};
+Outcome<QList<PortalTaxon>> readTaxonRows(const QByteArray &body);
+// The id for `name` among rows: the row whose name, or name and authority,
+// is exactly it, the accepted name before a synonym.
+std::optional<int> matchTaxon(const QList<PortalTaxon> &rows, const QString &name);
+// Whether a name carries more than a binomial's words, so that it may hold
+// an authority the default search does not look at.
+bool mayHoldAuthority(const QString &name);
+// What the warehouse is asked for candidates of a name it lacks: the genus
+// with the epithet's first letters, then the genus ("Carex fla", "Carex").
+QStringList candidateQueries(const QString &name);
+
 // The taxa_taxon_list_id of the row of taxa/search whose name is exactly
 // `name` (with or without the authority); nothing when no row is; a
 // failure for a body that is no search answer.
@@ -105,5 +133,47 @@ Outcome<QList<int>> readIds(const QByteArray &body);
 Outcome<QHash<QString, int>> readTerms(const QByteArray &body);
 // The occurrences of occurrences?sample_id=…: their ids by external key.
 Outcome<QHash<QString, QString>> readOccurrenceKeys(const QByteArray &body);
+
+// What the warehouse holds of a sample: its values as GET samples/{id}
+// gives them (every value a string or null), and its occurrences.
+struct PortalOccurrence {
+    QString id;
+    QJsonObject values;
+};
+Outcome<QJsonObject> readSampleValues(const QByteArray &body);
+Outcome<QList<PortalOccurrence>> readOccurrences(const QByteArray &body);
+
+// A record saved back after it was sent, as the difference the warehouse
+// understands (a PUT merges into the stored rows): the sample's fields that
+// differ, a field the record no longer has cleared with "", each existing
+// occurrence updated or re-taxoned by its id, removed ones {id, deleted},
+// new taxa added last. Occurrences that did not change are not sent: that
+// would reset their verification.
+struct Correction {
+    QJsonObject body;            // empty when the portal holds what the record holds
+    QStringList added;           // the taxa of the new occurrences, the body's last ones
+    int occurrencesSent = 0;     // all occurrences of the body
+    QMap<QString, QString> kept; // taxon name → id of the occurrences the sample keeps
+    QStringList removed;         // taxon names whose occurrences are removed
+    QStringList notCarried;      // German: what the portal keeps though the record differs
+};
+// known: the occurrence ids recorded for this record's taxa (none for a
+// sample recognised by its key); others of the sample are left alone.
+Correction correctionOf(const SampleRequest &wanted, const PortalSettings &settings, const QJsonObject &portalValues,
+                        const QList<PortalOccurrence> &portalOccurrences, const QMap<QString, QString> &known);
+
+// What a verifier said of an occurrence (GET occurrences/occurrence-comments).
+enum class Verification {
+    Open,     // C and no decision yet
+    Accepted, // V
+    Doubtful, // C with substatus 3, D, or a query
+    Rejected, // R
+};
+Verification verificationOf(const QString &status, const QString &substatus);
+// The least favourable of several: rejected, doubtful, open, accepted.
+Verification leastFavourable(const QList<Verification> &states);
+QString verificationText(Verification state);
+// The comments of occurrence-comments?occurrence_id=…, oldest first.
+Outcome<QStringList> readComments(const QByteArray &body);
 
 } // namespace Indicia

@@ -14,6 +14,29 @@ QString quoted(const QString &fileName)
     return QStringLiteral("\"%1\"").arg(fileName);
 }
 
+QString deletedMessage(const QString &fileName)
+{
+    return QStringLiteral("Die Aufnahme %1 wurde im Portal gelöscht; sie wird nur auf Wunsch als neue Aufnahme "
+                          "gesendet.")
+        .arg(quoted(fileName));
+}
+
+QString staleMessage(const QString &fileName, const QString &why)
+{
+    return QStringLiteral("Die Aufnahme %1 wurde im Portal inzwischen geändert; dort wird nichts überschrieben (%2).")
+        .arg(quoted(fileName), why);
+}
+
+// The sample's key of a record sent again after a deletion in the portal:
+// the record's own key with the number of the sending.
+QString keyAgain(const QString &ownKey, const QString &lastKey)
+{
+    int n = 1;
+    if (lastKey.startsWith(ownKey + u'#'))
+        n = lastKey.mid(ownKey.size() + 1).toInt();
+    return QStringLiteral("%1#%2").arg(ownKey).arg(std::max(n, 1) + 1);
+}
+
 } // namespace
 
 PortalRun::PortalRun(WarehouseClient &client, QUuid installation, QString journalPath)
@@ -28,43 +51,81 @@ bool PortalRun::answered(const HttpAnswer &answer, RunOutcome &run)
     if (answer.answered() && answer.status != 401)
         return true;
     if (answer.status == 401) {
-        run.unauthorized = true;
+        run.stop = RunOutcome::Stop::Unauthorized;
         const SampleAnswer said = readSampleAnswer(401, {}, answer.body, 0);
         run.stopMessage = QStringLiteral("Das Portal nimmt die Anmeldung nicht an: %1").arg(said.message);
-    } else if (answer.failure == HttpAnswer::Failure::TooLarge) {
-        run.noConnection = true;
-        run.stopMessage = QStringLiteral("Die Antwort des Portals ist zu groß.");
+    } else if (answer.failure == HttpAnswer::Failure::Cancelled) {
+        run.stop = RunOutcome::Stop::Cancelled;
+        run.stopMessage = QStringLiteral("abgebrochen");
     } else {
-        run.noConnection = true;
-        run.stopMessage = answer.failure == HttpAnswer::Failure::TimedOut
-            ? QStringLiteral("keine Antwort des Portals innerhalb von %1 Sekunden").arg(client_.timeoutMs() / 1000)
-            : QStringLiteral("keine Verbindung zum Portal");
+        run.stop = RunOutcome::Stop::NoConnection;
+        run.stopMessage = answer.message(client_.timeoutMs());
     }
     return false;
+}
+
+PortalRun::Step PortalRun::taxonId(const QString &name, std::optional<int> &id, RecordResult &result, RunOutcome &run)
+{
+    const PortalSettings &settings = client_.settings();
+    if (const auto chosen = choices_.find(settings.url, settings.taxonListId, name)) {
+        id = chosen->taxonId;
+        return Step::Go;
+    }
+    if (const auto asked = taxonIds_.constFind(name); asked != taxonIds_.constEnd()) {
+        id = *asked;
+        return Step::Go;
+    }
+    // The name as written; a name with its authority is found only when the
+    // warehouse is told to look at authorities too.
+    for (const bool authorities : {false, true}) {
+        if (authorities && !mayHoldAuthority(name))
+            break;
+        const HttpAnswer answer = client_.get(taxonSearchResource(name, settings.taxonListId, authorities));
+        if (!answered(answer, run))
+            return Step::Stop;
+        const auto rows = answer.status == 200
+            ? readTaxonRows(answer.body)
+            : Outcome<QList<PortalTaxon>>::failure(readSampleAnswer(answer.status, {}, answer.body, 0).message);
+        if (!rows) {
+            result.kind = RecordResult::Kind::Failed;
+            result.message = QStringLiteral("Die Sippe \"%1\" kann im Portal nicht gesucht werden: %2")
+                                 .arg(name, rows.reason());
+            return Step::Go;
+        }
+        id = matchTaxon(*rows, name);
+        if (id)
+            break;
+    }
+    taxonIds_.insert(name, id);
+    return Step::Go;
 }
 
 PortalRun::Step PortalRun::lookUp(const RecordFile::SavedRecord &record, SampleContext &context, RecordResult &result,
                                   RunOutcome &run)
 {
-    const int list = client_.settings().taxonListId;
     for (const TaxonRow &taxon : record.taxa) {
-        if (!taxonIds_.contains(taxon.name)) {
-            const HttpAnswer answer = client_.get(taxonSearchResource(taxon.name, list));
-            if (!answered(answer, run))
-                return Step::Stop;
-            const auto found = answer.status == 200
-                ? readTaxonSearch(answer.body, taxon.name)
-                : Outcome<std::optional<int>>::failure(readSampleAnswer(answer.status, {}, answer.body, 0).message);
-            if (!found) {
-                result.kind = RecordResult::Kind::Failed;
-                result.message = QStringLiteral("Die Sippe \"%1\" kann im Portal nicht gesucht werden: %2")
-                                     .arg(taxon.name, found.reason());
-                return Step::Go;
-            }
-            taxonIds_.insert(taxon.name, *found);
-        }
-        if (const std::optional<int> id = taxonIds_.value(taxon.name))
+        std::optional<int> id;
+        if (taxonId(taxon.name, id, result, run) == Step::Stop)
+            return Step::Stop;
+        if (result.kind == RecordResult::Kind::Failed)
+            return Step::Go;
+        if (!id)
+            result.unknownTaxa.append(taxon.name);
+        else if (*id > 0)
             context.taxonIds.insert(taxon.name, *id);
+        else {
+            context.leftOut.append(taxon.name);
+            result.notSent.append(QStringLiteral("die Sippe \"%1\" (nicht senden)").arg(taxon.name));
+        }
+    }
+    if (!result.unknownTaxa.isEmpty()) {
+        result.kind = RecordResult::Kind::HeldBack;
+        result.message = QStringLiteral("Die Aufnahme %1 wird nicht gesendet: Das Portal kennt %2 nicht: %3")
+                             .arg(quoted(result.fileName),
+                                  result.unknownTaxa.size() == 1 ? QStringLiteral("die Sippe")
+                                                                 : QStringLiteral("die Sippen"),
+                                  result.unknownTaxa.join(QStringLiteral(", ")));
+        return Step::Go;
     }
     if (!record.sampleType.isEmpty() && !methods_) {
         // The survey's sample methods, from the warehouse's list of them.
@@ -88,21 +149,95 @@ PortalRun::Step PortalRun::lookUp(const RecordFile::SavedRecord &record, SampleC
     return Step::Go;
 }
 
-void PortalRun::fillFromWarehouse(const QString &sampleId, const RecordToSend &record, Sent &sent)
+PortalRun::Read PortalRun::readBack(const QString &sampleId, Held &held, RecordResult &result, RunOutcome &run)
 {
-    // What the warehouse keeps of a sample sent in a run that ended before
-    // its journal was written: its version, and its occurrences by key.
     const HttpAnswer sample = client_.get(QStringLiteral("samples/") + sampleId);
-    if (sample.answered() && sample.status == 200)
-        sent.etag = QString::fromLatin1(sample.etag);
-    const HttpAnswer occurrences = client_.get(QStringLiteral("occurrences?sample_id=") + sampleId);
-    if (!occurrences.answered() || occurrences.status != 200)
-        return;
-    if (const auto keys = readOccurrenceKeys(occurrences.body))
-        for (const TaxonRow &taxon : record.record.taxa)
-            if (const QString id = keys->value(DarwinCore::occurrenceId(installation_, record.fileName, taxon.name));
-                !id.isEmpty())
-                sent.occurrenceIds.insert(taxon.name, id);
+    if (!answered(sample, run))
+        return Read::Stop;
+    if (sample.status == 404)
+        return Read::Deleted;
+    const auto values = sample.status == 200
+        ? readSampleValues(sample.body)
+        : Outcome<QJsonObject>::failure(readSampleAnswer(sample.status, {}, sample.body, 0).message);
+    const HttpAnswer occurrences = values ? client_.get(QStringLiteral("occurrences?sample_id=") + sampleId)
+                                          : HttpAnswer();
+    if (values && !answered(occurrences, run))
+        return Read::Stop;
+    const auto rows = !values       ? Outcome<QList<PortalOccurrence>>::failure(values.reason())
+        : occurrences.status == 200 ? readOccurrences(occurrences.body)
+                                    : Outcome<QList<PortalOccurrence>>::failure(
+                                        readSampleAnswer(occurrences.status, {}, occurrences.body, 0).message);
+    if (!rows) {
+        result.kind = RecordResult::Kind::Failed;
+        result.message = QStringLiteral("Die Aufnahme %1 kann im Portal nicht gelesen werden: %2")
+                             .arg(quoted(result.fileName), rows.reason());
+        return Read::Failed;
+    }
+    held.etag = QString::fromLatin1(sample.etag);
+    held.values = *values;
+    held.occurrences = *rows;
+    return Read::Held;
+}
+
+PortalRun::Step PortalRun::putDifference(const RecordToSend &record, const SampleRequest &request, const Held &held,
+                                         Sent &sent, RecordResult &result, RunOutcome &run)
+{
+    const Correction correction = correctionOf(request, client_.settings(), held.values, held.occurrences,
+                                               sent.occurrenceIds);
+    result.notSent += correction.notCarried;
+    sent.occurrenceIds = correction.kept;
+    sent.etag = held.etag;
+    if (correction.body.isEmpty()) {
+        result.kind = RecordResult::Kind::AlreadySent;
+        return Step::Go;
+    }
+    const HttpAnswer http = client_.send("PUT", QStringLiteral("samples/") + sent.sampleId, correction.body,
+                                         held.etag.toLatin1());
+    if (!answered(http, run))
+        return Step::Stop;
+    const SampleAnswer answer = readSampleAnswer(http.status, http.etag, http.body, correction.occurrencesSent);
+    switch (answer.kind) {
+    case SampleAnswer::Kind::Saved: {
+        result.kind = RecordResult::Kind::Updated;
+        sent.etag = answer.etag;
+        const QStringList ids = answer.occurrenceIds.mid(correction.occurrencesSent - correction.added.size());
+        for (qsizetype i = 0; i < correction.added.size(); ++i)
+            sent.occurrenceIds.insert(correction.added[i], ids[i]);
+        return Step::Go;
+    }
+    case SampleAnswer::Kind::Stale: {
+        // Changed or deleted in the portal between reading and putting.
+        Held again;
+        const Read read = readBack(sent.sampleId, again, result, run);
+        if (read == Read::Stop)
+            return Step::Stop;
+        if (read == Read::Deleted) {
+            result.kind = RecordResult::Kind::Deleted;
+            result.message = deletedMessage(record.fileName);
+            sent.deletedInPortal = true;
+            return Step::Go;
+        }
+        result.kind = RecordResult::Kind::Stale;
+        result.message = staleMessage(record.fileName, answer.message);
+        return Step::Go;
+    }
+    case SampleAnswer::Kind::Unauthorized:
+        run.stop = RunOutcome::Stop::Unauthorized;
+        run.stopMessage = QStringLiteral("Das Portal nimmt die Anmeldung nicht an: %1").arg(answer.message);
+        return Step::Stop;
+    case SampleAnswer::Kind::Rejected:
+        result.kind = RecordResult::Kind::Rejected;
+        result.message = QStringLiteral("Das Portal lehnt die Aufnahme %1 ab: %2")
+                             .arg(quoted(record.fileName), answer.message);
+        return Step::Go;
+    case SampleAnswer::Kind::Duplicate:
+    case SampleAnswer::Kind::Failed:
+        break;
+    }
+    result.kind = RecordResult::Kind::Failed;
+    result.message = QStringLiteral("Die Aufnahme %1 wurde nicht gesendet: %2")
+                         .arg(quoted(record.fileName), answer.message);
+    return Step::Go;
 }
 
 PortalRun::Step PortalRun::sendOne(const RecordToSend &record, SendJournal &journal, RecordResult &result,
@@ -114,105 +249,140 @@ PortalRun::Step PortalRun::sendOne(const RecordToSend &record, SendJournal &jour
         result.kind = RecordResult::Kind::AlreadySent;
         return Step::Go;
     }
+    const Sent *before = journal.find(url, record.fileName);
+    const bool again = state == SendJournal::State::Deleted && sendAgain_.contains(record.fileName);
+    if (state == SendJournal::State::Deleted && !again) {
+        result.kind = RecordResult::Kind::Deleted;
+        result.message = deletedMessage(record.fileName);
+        return Step::Go;
+    }
     SampleContext context{client_.settings(), installation_, record.fileName, {}, {}};
     if (lookUp(record.record, context, result, run) == Step::Stop)
         return Step::Stop;
-    if (result.kind == RecordResult::Kind::Failed)
+    if (result.kind == RecordResult::Kind::Failed || result.kind == RecordResult::Kind::HeldBack)
         return Step::Go;
-    const auto request = sampleRequest(record.record, context);
-    if (!request) {
+    const auto built = sampleRequest(record.record, context);
+    if (!built) {
         result.kind = RecordResult::Kind::HeldBack;
         result.message = QStringLiteral("Die Aufnahme %1 wird nicht gesendet: %2")
-                             .arg(quoted(record.fileName), request.reason());
+                             .arg(quoted(record.fileName), built.reason());
         return Step::Go;
     }
-    result.notSent = request->notSent;
+    SampleRequest request = *built;
+    result.notSent += request.notSent;
 
     Sent sent;
-    sent.sha256 = record.sha256;
-    HttpAnswer http;
-    int occurrencesSent = 0;
-    QStringList newTaxa;
-    const Sent *before = journal.find(url, record.fileName);
-    if (state == SendJournal::State::Changed && before) {
-        // The same sample, changed: its fields, and the taxa added since.
+    const QString ownKey = DarwinCore::eventId(installation_, record.fileName);
+    if (before && !again)
         sent = *before;
-        sent.sha256 = record.sha256;
-        QJsonObject values = request->body.value(QStringLiteral("values")).toObject();
-        values.remove(QStringLiteral("survey_id"));
-        values.remove(QStringLiteral("external_key"));
-        QJsonArray occurrences;
-        const QJsonArray all = request->body.value(QStringLiteral("occurrences")).toArray();
-        for (qsizetype i = 0; i < record.record.taxa.size() && i < all.size(); ++i)
-            if (!before->occurrenceIds.contains(record.record.taxa[i].name)) {
-                occurrences.append(all[i]);
-                newTaxa.append(record.record.taxa[i].name);
-            }
-        QStringList names;
-        for (const TaxonRow &taxon : record.record.taxa)
-            names.append(taxon.name);
-        for (auto it = before->occurrenceIds.constBegin(); it != before->occurrenceIds.constEnd(); ++it)
-            if (!names.contains(it.key()))
-                result.notSent.append(QStringLiteral("das Entfernen der Sippe \"%1\"").arg(it.key()));
-        QJsonObject body{{QStringLiteral("values"), values}};
-        if (!occurrences.isEmpty())
-            body.insert(QStringLiteral("occurrences"), occurrences);
-        if (sent.etag.isEmpty()) {
-            const HttpAnswer current = client_.get(QStringLiteral("samples/") + sent.sampleId);
-            if (!answered(current, run))
-                return Step::Stop;
-            sent.etag = QString::fromLatin1(current.etag);
+    sent.sha256 = record.sha256;
+    sent.complete = true;
+    if (again) {
+        sent.key = keyAgain(ownKey, before->key);
+        QJsonObject values = request.body.value(QStringLiteral("values")).toObject();
+        values.insert(QStringLiteral("external_key"), sent.key);
+        request.body.insert(QStringLiteral("values"), values);
+    } else if (!sent.key.isEmpty()) {
+        QJsonObject values = request.body.value(QStringLiteral("values")).toObject();
+        values.insert(QStringLiteral("external_key"), sent.key);
+        request.body.insert(QStringLiteral("values"), values);
+    }
+
+    if (state == SendJournal::State::Changed && before) {
+        // Saved back after it was sent: the difference from what the portal
+        // holds, unless someone changed the sample there meanwhile.
+        Held held;
+        const Read read = readBack(sent.sampleId, held, result, run);
+        if (read == Read::Stop)
+            return Step::Stop;
+        if (read == Read::Failed)
+            return Step::Go;
+        if (read == Read::Deleted) {
+            result.kind = RecordResult::Kind::Deleted;
+            result.message = deletedMessage(record.fileName);
+            sent = *before;
+            sent.deletedInPortal = true;
+        } else if (!before->etag.isEmpty() && held.etag != before->etag) {
+            result.kind = RecordResult::Kind::Stale;
+            result.message = staleMessage(record.fileName,
+                                          QStringLiteral("If-Match condition not met. Record may "
+                                                         "have been updated by another user."));
+            return Step::Go;
+        } else if (putDifference(record, request, held, sent, result, run) == Step::Stop) {
+            return Step::Stop;
         }
-        occurrencesSent = int(occurrences.size());
-        http = client_.send("PUT", QStringLiteral("samples/") + sent.sampleId, body, sent.etag.toLatin1());
     } else {
-        for (const TaxonRow &taxon : record.record.taxa)
-            newTaxa.append(taxon.name);
-        occurrencesSent = int(newTaxa.size());
-        http = client_.send("POST", QStringLiteral("samples"), request->body);
+        const HttpAnswer http = client_.send("POST", QStringLiteral("samples"), request.body);
+        if (!answered(http, run))
+            return Step::Stop;
+        const SampleAnswer answer = readSampleAnswer(http.status, http.etag, http.body, int(request.taxa.size()));
+        switch (answer.kind) {
+        case SampleAnswer::Kind::Saved:
+            result.kind = RecordResult::Kind::Sent;
+            sent.sampleId = answer.sampleId;
+            sent.etag = answer.etag;
+            sent.deletedInPortal = false;
+            sent.occurrenceIds.clear();
+            for (qsizetype i = 0; i < request.taxa.size(); ++i)
+                sent.occurrenceIds.insert(request.taxa[i], answer.occurrenceIds[i]);
+            break;
+        case SampleAnswer::Kind::Duplicate: {
+            // The portal has this key though the journal does not know it (an
+            // answer lost, a journal lost, another copy of the program): what
+            // it holds is read, and the difference sent.
+            result.recognised = true;
+            sent.sampleId = answer.sampleId;
+            sent.occurrenceIds.clear();
+            Held held;
+            const Read read = readBack(answer.sampleId, held, result, run);
+            if (read == Read::Stop)
+                return Step::Stop;
+            if (read == Read::Failed)
+                return Step::Go;
+            if (read == Read::Deleted) {
+                result.kind = RecordResult::Kind::Deleted;
+                result.message = deletedMessage(record.fileName);
+                sent.deletedInPortal = true;
+                break;
+            }
+            if (putDifference(record, request, held, sent, result, run) == Step::Stop)
+                return Step::Stop;
+            break;
+        }
+        case SampleAnswer::Kind::Rejected:
+            result.kind = RecordResult::Kind::Rejected;
+            result.message = QStringLiteral("Das Portal lehnt die Aufnahme %1 ab: %2")
+                                 .arg(quoted(record.fileName), answer.message);
+            return Step::Go;
+        case SampleAnswer::Kind::Stale:
+            result.kind = RecordResult::Kind::Stale;
+            result.message = staleMessage(record.fileName, answer.message);
+            return Step::Go;
+        case SampleAnswer::Kind::Unauthorized:
+            run.stop = RunOutcome::Stop::Unauthorized;
+            run.stopMessage = QStringLiteral("Das Portal nimmt die Anmeldung nicht an: %1").arg(answer.message);
+            return Step::Stop;
+        case SampleAnswer::Kind::Failed:
+            result.kind = RecordResult::Kind::Failed;
+            result.message = QStringLiteral("Die Aufnahme %1 wurde nicht gesendet: %2")
+                                 .arg(quoted(record.fileName), answer.message);
+            return Step::Go;
+        }
     }
-    if (!answered(http, run))
-        return Step::Stop;
-    const SampleAnswer answer = readSampleAnswer(http.status, http.etag, http.body, occurrencesSent);
-    switch (answer.kind) {
-    case SampleAnswer::Kind::Saved:
-        result.kind = state == SendJournal::State::Changed && before ? RecordResult::Kind::Updated
-                                                                     : RecordResult::Kind::Sent;
-        sent.sampleId = answer.sampleId;
-        sent.etag = answer.etag;
-        for (qsizetype i = 0; i < newTaxa.size(); ++i)
-            sent.occurrenceIds.insert(newTaxa[i], answer.occurrenceIds[i]);
+    switch (result.kind) {
+    case RecordResult::Kind::Sent:
+    case RecordResult::Kind::Updated:
+    case RecordResult::Kind::AlreadySent:
+    case RecordResult::Kind::Deleted:
         break;
-    case SampleAnswer::Kind::Duplicate:
-        // Sent in an earlier run whose journal was not written: recorded
-        // now, never sent twice.
-        result.kind = RecordResult::Kind::AlreadySent;
-        sent.sampleId = answer.sampleId;
-        fillFromWarehouse(answer.sampleId, record, sent);
-        break;
-    case SampleAnswer::Kind::Rejected:
-        result.kind = RecordResult::Kind::Rejected;
-        result.message = QStringLiteral("Das Portal lehnt die Aufnahme %1 ab: %2")
-                             .arg(quoted(record.fileName), answer.message);
-        return Step::Go;
-    case SampleAnswer::Kind::Stale:
-        result.kind = RecordResult::Kind::Stale;
-        result.message = QStringLiteral("Die Aufnahme %1 wurde im Portal inzwischen geändert; dort wird nichts "
-                                        "überschrieben (%2).")
-                             .arg(quoted(record.fileName), answer.message);
-        return Step::Go;
-    case SampleAnswer::Kind::Unauthorized:
-        run.unauthorized = true;
-        run.stopMessage = QStringLiteral("Das Portal nimmt die Anmeldung nicht an: %1").arg(answer.message);
-        return Step::Stop;
-    case SampleAnswer::Kind::Failed:
-        result.kind = RecordResult::Kind::Failed;
-        result.message = QStringLiteral("Die Aufnahme %1 wurde nicht gesendet: %2")
-                             .arg(quoted(record.fileName), answer.message);
-        return Step::Go;
+    default:
+        return Step::Go; // nothing the portal holds changed
     }
+    // What the portal cannot hold keeps the record "geändert".
+    sent.complete = result.notSent.isEmpty() || result.kind == RecordResult::Kind::Deleted;
     sent.sentAt = QDateTime::currentDateTimeUtc();
     if (const Outcome<> written = journal.append(journalPath_, url, record.fileName, sent); !written) {
+        run.stop = RunOutcome::Stop::Journal;
         run.stopMessage = QStringLiteral("Das Protokoll der gesendeten Aufnahmen kann nicht geschrieben werden: %1")
                               .arg(written.reason());
         return Step::Stop;
@@ -227,7 +397,14 @@ RunOutcome PortalRun::send(const QList<RecordToSend> &records, const std::functi
     auto journal = SendJournal::read(journalPath_);
     bool stopped = false;
     if (!journal) {
+        run.stop = RunOutcome::Stop::Journal;
         run.stopMessage = journal.reason();
+        stopped = true;
+    } else if (const Outcome<> writable = SendJournal::prepare(journalPath_); !writable) {
+        // Nothing goes out that the journal could not hold.
+        run.stop = RunOutcome::Stop::Journal;
+        run.stopMessage = QStringLiteral("Das Protokoll der gesendeten Aufnahmen kann nicht geschrieben werden: %1")
+                              .arg(writable.reason());
         stopped = true;
     } else if (journal->wantsCompaction()) {
         // Only the latest line of each record, written anew; a failure
@@ -238,15 +415,17 @@ RunOutcome PortalRun::send(const QList<RecordToSend> &records, const std::functi
         RecordResult result;
         result.fileName = records[i].fileName;
         if (!stopped && progress && !progress(i, total)) {
-            run.cancelled = true;
+            run.stop = RunOutcome::Stop::Cancelled;
             stopped = true;
         }
         if (!stopped && sendOne(records[i], *journal, result, run) == Step::Stop) {
             stopped = true;
-            result.kind = RecordResult::Kind::NotSent;
+            // A sample the portal took before the journal failed counts as sent.
+            if (run.stop != RunOutcome::Stop::Journal)
+                result.kind = RecordResult::Kind::NotSent;
         }
-        if (stopped && result.message.isEmpty())
-            result.message = run.cancelled ? QStringLiteral("abgebrochen") : run.stopMessage;
+        if (stopped && result.kind == RecordResult::Kind::NotSent && result.message.isEmpty())
+            result.message = run.stop == RunOutcome::Stop::Cancelled ? QStringLiteral("abgebrochen") : run.stopMessage;
         run.results.append(result);
     }
     if (progress && !stopped)

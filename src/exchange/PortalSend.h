@@ -5,11 +5,13 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QUuid>
 
 #include "IndiciaSample.h"
+#include "PortalTaxa.h"
 #include "RecordFile.h"
 #include "SendJournal.h"
 #include "WarehouseClient.h"
@@ -30,30 +32,44 @@ struct RecordResult {
     enum class Kind {
         Sent,        // a new sample
         Updated,     // its sample, changed
-        AlreadySent, // in the journal and unchanged, or recognised by its key
+        AlreadySent, // in the journal and unchanged, or recognised by its key and the same there
         HeldBack,    // not sendable: a taxon the warehouse lacks, a place of another strip, …
         Rejected,    // the warehouse refused it; message is its words
         Stale,       // changed on the warehouse since it was sent: nothing overwritten
+        Deleted,     // its sample was deleted in the portal: sent again only when asked
         Failed,      // an answer that is none
         NotSent,     // the run stopped before it (no connection, password, cancelled)
     };
     QString fileName;
     Kind kind = Kind::NotSent;
-    QString message;     // German, for every kind but Sent, Updated and AlreadySent
-    QStringList notSent; // what of a sent record the sample lacks
+    QString message;         // German, for every kind but Sent, Updated and AlreadySent
+    QStringList notSent;     // what of a sent record the sample lacks
+    QStringList unknownTaxa; // names the portal's list does not hold (HeldBack)
+    bool recognised = false; // the portal had it without the journal knowing
 };
 
 struct RunOutcome {
+    enum class Stop {
+        None,
+        Unauthorized, // 401: the password is asked again
+        NoConnection, // refused, timed out, an answer too large: the rest is kept for later
+        Cancelled,
+        Journal, // the journal cannot be written: nothing more is sent
+    };
     QList<RecordResult> results; // one a record, in the given order
-    bool unauthorized = false;   // 401: the password is asked again
-    bool noConnection = false;   // refused or timed out: the rest is kept for later
-    bool cancelled = false;
+    Stop stop = Stop::None;
     QString stopMessage; // German: why the run stopped early
 };
 
 class PortalRun {
 public:
     PortalRun(WarehouseClient &client, QUuid installation, QString journalPath);
+
+    // The user's choices for names the list lacks (see PortalTaxa).
+    void setTaxonChoices(const PortalTaxa &choices) { choices_ = choices; }
+    // Records whose sample was deleted in the portal and that the user
+    // wants sent again as new samples.
+    void setSendAgain(const QSet<QString> &fileNames) { sendAgain_ = fileNames; }
 
     // progress(done, total) before each record and at the end; false from
     // it cancels the run before the next record.
@@ -64,17 +80,39 @@ private:
         Go,
         Stop,
     };
+    // What the portal holds of a sample; nothing when it was deleted there.
+    struct Held {
+        QString etag;
+        QJsonObject values;
+        QList<PortalOccurrence> occurrences;
+    };
+    enum class Read {
+        Held,
+        Deleted,
+        Failed, // result says why
+        Stop,
+    };
+
     // The ids of a record's taxa and its method, asked once a run.
     Step lookUp(const RecordFile::SavedRecord &record, SampleContext &context, RecordResult &result, RunOutcome &run);
+    // The id of a name: the user's choice, else the list's name as written,
+    // else with its authority; nothing for a name the list lacks, 0 for one
+    // the user chose not to send.
+    Step taxonId(const QString &name, std::optional<int> &id, RecordResult &result, RunOutcome &run);
     Step sendOne(const RecordToSend &record, SendJournal &journal, RecordResult &result, RunOutcome &run);
+    Read readBack(const QString &sampleId, Held &held, RecordResult &result, RunOutcome &run);
+    // The difference between the record and what the portal holds, put over
+    // the sample (when there is one) and recorded in `sent`.
+    Step putDifference(const RecordToSend &record, const SampleRequest &request, const Held &held, Sent &sent,
+                       RecordResult &result, RunOutcome &run);
     // Stops the run on an answer that is no answer; false then.
     bool answered(const HttpAnswer &answer, RunOutcome &run);
-    // ETag and occurrence ids of a sample recognised by its key.
-    void fillFromWarehouse(const QString &sampleId, const RecordToSend &record, Sent &sent);
 
     WarehouseClient &client_;
     QUuid installation_;
     QString journalPath_;
+    PortalTaxa choices_;
+    QSet<QString> sendAgain_;
     QHash<QString, std::optional<int>> taxonIds_;
     std::optional<QHash<QString, int>> methods_;
 };

@@ -11,6 +11,7 @@
 #include <cerrno>
 
 #include <fcntl.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 namespace Indicia {
@@ -38,15 +39,21 @@ QByteArray lineOf(const QString &url, const QString &fileName, const Sent &sent)
     QJsonObject occurrences;
     for (auto o = sent.occurrenceIds.constBegin(); o != sent.occurrenceIds.constEnd(); ++o)
         occurrences.insert(o.key(), o.value());
-    return QJsonDocument(QJsonObject{{QStringLiteral("url"), url},
-                                     {QStringLiteral("file"), fileName},
-                                     {QStringLiteral("sha256"), QString::fromLatin1(sent.sha256)},
-                                     {QStringLiteral("sample"), sent.sampleId},
-                                     {QStringLiteral("occurrences"), occurrences},
-                                     {QStringLiteral("etag"), sent.etag},
-                                     {QStringLiteral("sent"), sent.sentAt.toUTC().toString(Qt::ISODate)}})
-               .toJson(QJsonDocument::Compact)
-        + '\n';
+    QJsonObject line{{QStringLiteral("url"), url},
+                     {QStringLiteral("file"), fileName},
+                     {QStringLiteral("sha256"), QString::fromLatin1(sent.sha256)},
+                     {QStringLiteral("sample"), sent.sampleId},
+                     {QStringLiteral("occurrences"), occurrences},
+                     {QStringLiteral("etag"), sent.etag},
+                     {QStringLiteral("sent"), sent.sentAt.toUTC().toString(Qt::ISODate)}};
+    // Only what differs from a plain line, so earlier journals read the same.
+    if (!sent.key.isEmpty())
+        line.insert(QStringLiteral("key"), sent.key);
+    if (sent.deletedInPortal)
+        line.insert(QStringLiteral("deleted"), true);
+    if (!sent.complete)
+        line.insert(QStringLiteral("complete"), false);
+    return QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n';
 }
 
 QByteArray header()
@@ -88,6 +95,9 @@ Outcome<SendJournal> SendJournal::parse(const QByteArray &bytes, const QString &
         sent.sampleId = r.value(QStringLiteral("sample")).toString();
         sent.etag = r.value(QStringLiteral("etag")).toString();
         sent.sentAt = QDateTime::fromString(r.value(QStringLiteral("sent")).toString(), Qt::ISODate);
+        sent.key = r.value(QStringLiteral("key")).toString();
+        sent.deletedInPortal = r.value(QStringLiteral("deleted")).toBool(false);
+        sent.complete = r.value(QStringLiteral("complete")).toBool(true);
         const QJsonObject occurrences = r.value(QStringLiteral("occurrences")).toObject();
         for (auto o = occurrences.constBegin(); o != occurrences.constEnd(); ++o)
             sent.occurrenceIds.insert(o.key(), o.value().toString());
@@ -110,6 +120,25 @@ Outcome<> SendJournal::write(const QString &path) const
         for (auto it = portal->constBegin(); it != portal->constEnd(); ++it)
             bytes += lineOf(portal.key(), it.key(), *it);
     return writeFileAtomically(path, bytes, Links::Refuse);
+}
+
+Outcome<> SendJournal::prepare(const QString &path)
+{
+    const int fd = ::open(nativeName(path).constData(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) {
+        ::close(fd);
+        return Outcome<>::success();
+    }
+    if (errno != ENOENT)
+        return Outcome<>::failure(fileErrorText(errno));
+    // No journal yet: whether one can be made beside it, leaving nothing.
+    QByteArray probe = nativeName(path) + ".XXXXXX";
+    const int made = ::mkstemp(probe.data());
+    if (made < 0)
+        return Outcome<>::failure(fileErrorText(errno));
+    ::close(made);
+    ::unlink(probe.constData());
+    return Outcome<>::success();
 }
 
 Outcome<> SendJournal::append(const QString &path, const QString &url, const QString &fileName, const Sent &sent)
@@ -163,7 +192,9 @@ SendJournal::State SendJournal::stateOfHash(const QString &url, const QString &f
     const Sent *sent = find(url, fileName);
     if (!sent)
         return State::NotSent;
-    return sent->sha256 == hash ? State::Sent : State::Changed;
+    if (sent->deletedInPortal)
+        return State::Deleted;
+    return sent->sha256 == hash && sent->complete ? State::Sent : State::Changed;
 }
 
 const Sent *SendJournal::find(const QString &url, const QString &fileName) const

@@ -22,6 +22,13 @@ struct Sent {
     QMap<QString, QString> occurrenceIds; // taxon name → id; empty when the warehouse named only the sample
     QString etag;
     QDateTime sentAt; // UTC
+    // The sample's key when it is not the record's own: a record sent again
+    // after its sample was deleted in the portal goes under a new one.
+    QString key;
+    bool deletedInPortal = false;
+    // The portal holds less than the file (a field it cannot take): the
+    // record stays "geändert".
+    bool complete = true;
 
     bool operator==(const Sent &) const = default;
 };
@@ -39,6 +46,10 @@ public:
     static Outcome<SendJournal> parse(const QByteArray &bytes, const QString &path);
     // The whole journal, one line a record, replacing the file.
     Outcome<> write(const QString &path) const;
+    // Whether a line can be appended (or, without a file, one made there), so
+    // that a run stops before its first request rather than after a sample
+    // the journal cannot hold.
+    static Outcome<> prepare(const QString &path);
     // Records it and appends its line to the file (the file made when there
     // is none).
     Outcome<> append(const QString &path, const QString &url, const QString &fileName, const Sent &sent);
@@ -50,7 +61,8 @@ public:
     enum class State {
         NotSent,
         Sent,
-        Changed, // sent, and the file changed since
+        Changed, // sent, and the file changed since (or the portal holds less)
+        Deleted, // its sample was deleted in the portal
     };
     State stateOf(const QString &url, const QString &fileName, const QByteArray &bytes) const;
     // The same by the bytes' SHA-256 (hex).

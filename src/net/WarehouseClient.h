@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QByteArray>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
@@ -16,13 +18,18 @@ struct HttpAnswer {
         Connection, // refused, broken, no route
         TimedOut,
         TooLarge,
+        Moved,     // a redirect: the portal's address changed (location)
+        Cancelled, // the user ended the request
     };
     Failure failure = Failure::None;
     int status = 0;
     QByteArray etag;
     QByteArray body;
+    QString location; // where a redirect points
 
     bool answered() const { return failure == Failure::None; }
+    // Why there is no answer, German.
+    QString message(int timeoutMs) const;
 };
 
 class WarehouseClient {
@@ -40,6 +47,9 @@ public:
     const Indicia::PortalSettings &settings() const { return settings_; }
     int timeoutMs() const { return timeoutMs_; }
     int requests() const { return requests_; }
+    // Asked while a request waits (user input is taken meanwhile, so that a
+    // progress dialog's "Abbrechen" is pressed at all); true ends it at once.
+    void setCancelled(std::function<bool()> cancelled) { cancelled_ = std::move(cancelled); }
 
 private:
     HttpAnswer run(const QByteArray &verb, const QString &resource, const QByteArray &body, const QByteArray &ifMatch);
@@ -48,9 +58,11 @@ private:
     QString secret_;
     int timeoutMs_;
     int requests_ = 0;
+    std::function<bool()> cancelled_;
     QNetworkAccessManager manager_; // one, so the connection is kept between requests
 };
 
 // "taxa/search?searchQuery=Quercus+robur&taxon_list_id=1": the query's words
-// joined by "+", every other character percent-encoded as UTF-8.
-QString taxonSearchResource(const QString &name, int taxonListId);
+// joined by "+", every other character percent-encoded as UTF-8; with
+// "&searchAuthors=true" the authorities are searched too.
+QString taxonSearchResource(const QString &name, int taxonListId, bool searchAuthors = false);

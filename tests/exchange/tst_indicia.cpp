@@ -12,6 +12,7 @@
 #include "DarwinCoreTerms.h"
 #include "IndiciaSample.h"
 #include "SendJournal.h"
+#include "WarehouseClient.h"
 
 using namespace Indicia;
 
@@ -86,6 +87,11 @@ private slots:
     void termsAndLists();
     void settingsChecked();
     void journal();
+    void namesWithAuthorities_data();
+    void namesWithAuthorities();
+    void corrections_data();
+    void corrections();
+    void verification();
 };
 
 void TestIndicia::requestsAsRecorded_data()
@@ -254,9 +260,9 @@ void TestIndicia::dates_data()
     QTest::newRow("years") << "2020-2023"
                            << R"({"date_end":"2023-12-31","date_start":"2020-01-01","date_type":"YY"})";
     QTest::newRow("from") << "05.2020-"
-                          << R"({"date_start":"2020-01-01","date_type":"Y-"})";
+                          << R"({"date_end":null,"date_start":"2020-01-01","date_type":"Y-"})";
     QTest::newRow("until") << "-2021"
-                           << R"({"date_end":"2021-12-31","date_type":"-Y"})";
+                           << R"({"date_end":"2021-12-31","date_start":null,"date_type":"-Y"})";
     QTest::newRow("backwards") << "15.04.2024-01.04.2024"
                                << "";
     QTest::newRow("none") << "gestern"
@@ -478,4 +484,158 @@ void TestIndicia::journal()
 }
 
 QTEST_GUILESS_MAIN(TestIndicia)
+void TestIndicia::namesWithAuthorities_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("id"); // 0: none
+    QTest::newRow("authority, default search") << "70-taxa-search-abies-with-authority.json"
+                                               << "Abies alba Mill." << 0;
+    QTest::newRow("without authority") << "74-taxa-search-abies-without-authority.json"
+                                       << "Abies alba" << 10;
+    QTest::newRow("authority searched") << "78-taxa-search-abies-authority-searchauthors.json"
+                                        << "Abies alba Mill." << 10;
+    QTest::newRow("authority L.") << "79-taxa-search-quercus-authority-searchauthors.json"
+                                  << "Quercus robur L." << 5;
+    QTest::newRow("Carex with authority") << "80-taxa-search-carex-authority-searchauthors.json"
+                                          << "Carex flacca Schreb." << 8;
+    QTest::newRow("Achillea with authority") << "81-taxa-search-achillea-authority-searchauthors.json"
+                                             << "Achillea millefolium L." << 3;
+    QTest::newRow("synonym with its authority") << "82-taxa-search-synonym-authority-searchauthors.json"
+                                                << "Quercus pedunculata Ehrh. ex Hoffm." << 6;
+    QTest::newRow("wrong authority") << "83-taxa-search-wrong-authority-searchauthors.json"
+                                     << "Quercus robur Mill." << 0;
+    QTest::newRow("genus lists, names none") << "85-taxa-search-genus-carex.json"
+                                             << "Carex" << 0;
+    QTest::newRow("prefixes are candidates, no name") << "86-taxa-search-chooser-carex-fla.json"
+                                                      << "Carex fla" << 0;
+}
+
+void TestIndicia::namesWithAuthorities()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, name);
+    QFETCH(int, id);
+    const QJsonObject recorded = exchange(file);
+    // The program asks in the recorded form.
+    const QString path = recorded.value("path").toString();
+    QCOMPARE(QStringLiteral("/index.php/services/rest/") + taxonSearchResource(name, 1, path.contains("searchAuthors")),
+             path);
+    const auto rows = readTaxonRows(responseBytes(recorded));
+    QVERIFY2(rows, qPrintable(rows.reason()));
+    QCOMPARE(matchTaxon(*rows, name).value_or(0), id);
+    QCOMPARE(mayHoldAuthority(name), name.count(' ') >= 2);
+}
+
+void TestIndicia::corrections_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("recorded"); // whose request body the correction is; empty: nothing to send
+    QTest::newRow("unchanged") << ""
+                               << "";
+    QTest::newRow("description emptied") << "description"
+                                         << "100-put-sample-comment-empty-string.json";
+    QTest::newRow("locality and altitude emptied") << "locality altitude"
+                                                   << "107-put-sample-location-name-altitude-empty-string.json";
+    QTest::newRow("a taxon's comment and count") << "count"
+                                                 << "112-put-sample-update-occurrence-by-id.json";
+    QTest::newRow("a taxon mapped anew") << "retaxon"
+                                         << "119-put-sample-occurrence-retaxon.json";
+    QTest::newRow("a taxon removed") << "remove"
+                                     << "";
+}
+
+// The sample of 98 as the warehouse held it before the corrections (99,
+// 109), and the record it was sent from.
+void TestIndicia::corrections()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, recorded);
+    const auto values = readSampleValues(responseBytes(exchange("99-get-sample-before-corrections.json")));
+    QVERIFY(values);
+    const auto occurrences = readOccurrences(
+        responseBytes(exchange("109-get-occurrences-before-occurrence-changes.json")));
+    QVERIFY(occurrences);
+    QCOMPARE(occurrences->size(), 3);
+    const QMap<QString, QString> known{
+        {"Achillea millefolium", "1199"}, {"Carex flacca", "1200"}, {"Quercus robur", "1201"}};
+
+    RecordFile::SavedRecord record;
+    record.date = "12.06.2024";
+    record.spatialReference = "6505/23";
+    record.systemCode = "QQQ";
+    record.locality = "Hiddenbach Süd";
+    record.observers = "Hans Müller";
+    record.description = "am Hang unter Eichen";
+    record.altitude = "240";
+    record.taxa = {{"Achillea millefolium", "", "blühend", "12"},
+                   {"Carex flacca", "", "am Graben", "5"},
+                   {"Quercus robur", "", "alt", "3"}};
+    SampleContext context{settings(),
+                          Installation,
+                          "korrektur.csv",
+                          {{"Achillea millefolium", 3}, {"Carex flacca", 8}, {"Quercus robur", 5}},
+                          {},
+                          {}};
+    if (change.contains("description"))
+        record.description.clear();
+    if (change.contains("locality"))
+        record.locality.clear();
+    if (change.contains("altitude"))
+        record.altitude.clear();
+    if (change == "count") {
+        record.taxa[0].comment = "blühend, korrigiert";
+        record.taxa[0].count = "30";
+    }
+    if (change == "retaxon")
+        context.taxonIds["Carex flacca"] = 13;
+    if (change == "remove")
+        record.taxa.removeLast();
+    const auto wanted = sampleRequest(record, context);
+    QVERIFY2(wanted, qPrintable(wanted.reason()));
+    const Correction correction = correctionOf(*wanted, settings(), *values, *occurrences, known);
+    QCOMPARE(correction.notCarried, QStringList());
+    QCOMPARE(correction.added, QStringList());
+    if (change == "remove") {
+        QCOMPARE(correction.removed, QStringList({"Quercus robur"}));
+        // The recorded shape of a removal (114), with this occurrence's id.
+        QCOMPARE(correction.body,
+                 QJsonObject({{"values", QJsonObject()},
+                              {"occurrences",
+                               QJsonArray{QJsonObject{{"values", QJsonObject{{"id", 1201}, {"deleted", "t"}}}}}}}));
+        return;
+    }
+    const QJsonObject expected = recorded.isEmpty() ? QJsonObject()
+                                                    : exchange(recorded).value("request_body").toObject();
+    QCOMPARE(QJsonDocument(correction.body).toJson(), QJsonDocument(expected).toJson());
+    QCOMPARE(correction.kept.size(), 3);
+}
+
+void TestIndicia::verification()
+{
+    const auto rows = readOccurrences(responseBytes(exchange("146-get-occurrences-after-verification.json")));
+    QVERIFY(rows);
+    QList<Verification> states;
+    for (const PortalOccurrence &row : *rows)
+        states.append(verificationOf(row.values.value("record_status").toString(),
+                                     row.values.value("record_substatus").toString()));
+    QCOMPARE(states, QList<Verification>({Verification::Open, Verification::Rejected, Verification::Accepted}));
+    QCOMPARE(verificationText(leastFavourable(states)), QStringLiteral("abgelehnt"));
+    QCOMPARE(verificationText(leastFavourable({Verification::Accepted, Verification::Open})), QStringLiteral("offen"));
+    QCOMPARE(verificationText(leastFavourable({Verification::Accepted})), QStringLiteral("angenommen"));
+    QCOMPARE(verificationText(verificationOf("C", "3")), QStringLiteral("fraglich"));
+
+    const auto rejected = readComments(responseBytes(exchange("148-get-occurrence-comments-rejected.json")));
+    QVERIFY(rejected);
+    QCOMPARE(*rejected, QStringList({"core admin: Abgelehnt: nach dem Foto Quercus petraea, nicht Quercus robur."}));
+    // The warehouse's own note after a re-send is shown too, after the verifier's.
+    const auto resent = readComments(responseBytes(exchange("154-get-occurrence-comments-after-resend.json")));
+    QVERIFY(resent);
+    QCOMPARE(resent->size(), 2);
+    QVERIFY(resent->at(1).contains("needs to be rechecked"));
+    QVERIFY(!readComments("<html>"));
+    QVERIFY(!readOccurrences(responseBytes(exchange("127-get-deleted-sample.json"))));
+    QVERIFY(!readSampleValues(responseBytes(exchange("127-get-deleted-sample.json"))));
+}
+
 #include "tst_indicia.moc"

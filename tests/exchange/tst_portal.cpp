@@ -18,6 +18,7 @@
 #include "ElevationServer.h"
 #include "FakeWarehouse.h"
 #include "PortalSend.h"
+#include "PortalTaxa.h"
 #include "RecordFile.h"
 #include "WarehouseClient.h"
 
@@ -87,6 +88,14 @@ private slots:
     void noConnectionKeepsTheRest();
     void killedAnywhereSentExactlyOnce_data();
     void killedAnywhereSentExactlyOnce();
+    void namesWithAuthoritiesAndSynonyms();
+    void namesChosenByTheUser();
+    void openPeriodsAsRecorded_data();
+    void openPeriodsAsRecorded();
+    void correctionSendsTheDifferenceOnly();
+    void deletedToldFromChangedAndSentAgainOnce();
+    void recognisedByItsKeyAndCorrected();
+    void journalThatCannotBeWritten();
 
 private:
     QString journalPath() const { return dir_->filePath(SendJournal::FileName); }
@@ -196,7 +205,7 @@ void TestPortal::failuresPerRecord()
         // A wrong password stops the run at once; nothing is recorded.
         WarehouseClient wrong(settings(warehouse.url()), "falsch", 10000);
         const RunOutcome run = PortalRun(wrong, Installation, journalPath()).send(fourRecords());
-        QVERIFY(run.unauthorized);
+        QCOMPARE(run.stop, RunOutcome::Stop::Unauthorized);
         QCOMPARE(kinds(run), QList<Kind>(4, Kind::NotSent));
         QVERIFY2(run.stopMessage.contains("Incorrect password for user."), qPrintable(run.stopMessage));
         QVERIFY(!QFile::exists(journalPath()));
@@ -225,7 +234,7 @@ void TestPortal::noConnectionKeepsTheRest()
     silent.answer = false;
     WarehouseClient slow(settings(QStringLiteral("http://%1/").arg(silent.host())), "geheim", 1000);
     RunOutcome run = PortalRun(slow, Installation, journalPath()).send(fourRecords());
-    QVERIFY(run.noConnection);
+    QCOMPARE(run.stop, RunOutcome::Stop::NoConnection);
     QCOMPARE(kinds(run), QList<Kind>(4, Kind::NotSent));
     QVERIFY2(run.results[3].message.contains("keine Antwort des Portals innerhalb von 1 Sekunden"),
              qPrintable(run.results[3].message));
@@ -234,7 +243,7 @@ void TestPortal::noConnectionKeepsTheRest()
     silent.stop();
     WarehouseClient gone(settings(QStringLiteral("http://127.0.0.1:%1/").arg(port)), "geheim", 5000);
     run = PortalRun(gone, Installation, journalPath()).send(fourRecords());
-    QVERIFY(run.noConnection);
+    QCOMPARE(run.stop, RunOutcome::Stop::NoConnection);
     QCOMPARE(run.results[0].message, QStringLiteral("keine Verbindung zum Portal"));
 }
 
@@ -279,13 +288,332 @@ void TestPortal::killedAnywhereSentExactlyOnce()
     }
 }
 
+void TestPortal::namesWithAuthoritiesAndSynonyms()
+{
+    FakeWarehouse warehouse;
+    WarehouseClient client(settings(warehouse.url()), warehouse.secret, 10000);
+    const RunOutcome run = PortalRun(client, Installation, journalPath())
+                               .send({toSend("autoren.csv", "17.05.2024", "6505/2", "QQQ",
+                                             {"Abies alba Mill.", "Quercus pedunculata Ehrh. ex Hoffm.",
+                                              "Quercus robur", "Quercus robur Mill."})});
+    QCOMPARE(warehouse.faults, QStringList());
+    // A wrong authority is no name of the list: the record waits for the
+    // user's choice, and says which name.
+    QCOMPARE(kinds(run), QList<Kind>({Kind::HeldBack}));
+    QCOMPARE(run.results[0].unknownTaxa, QStringList({"Quercus robur Mill."}));
+    // The recorded query forms: as written first, then with the authorities.
+    QVERIFY(
+        warehouse.requests.contains("GET taxa/search?searchQuery=Abies+alba+Mill.&taxon_list_id=1&searchAuthors=true"));
+    QVERIFY(warehouse.requests.contains("GET taxa/search?searchQuery=Abies+alba+Mill.&taxon_list_id=1"));
+    QVERIFY(warehouse.requests.contains("GET taxa/search?searchQuery=Quercus+robur&taxon_list_id=1"));
+    QVERIFY(
+        !warehouse.requests.contains("GET taxa/search?searchQuery=Quercus+robur&taxon_list_id=1&searchAuthors=true"));
+
+    const RunOutcome sent = PortalRun(client, Installation, journalPath())
+                                .send({toSend(
+                                    "autoren.csv", "17.05.2024", "6505/2", "QQQ",
+                                    {"Abies alba Mill.", "Quercus pedunculata Ehrh. ex Hoffm.", "Quercus robur"})});
+    QCOMPARE(kinds(sent), QList<Kind>({Kind::Sent}));
+    QList<int> ids;
+    for (const QJsonValue &o : warehouse.bodies.value(25).value("occurrences").toArray())
+        ids.append(o.toObject().value("values").toObject().value("taxa_taxon_list_id").toInt());
+    // The synonym as the list holds it; the accepted name where both match.
+    QCOMPARE(ids, QList<int>({10, 6, 5}));
+}
+
+void TestPortal::namesChosenByTheUser()
+{
+    FakeWarehouse warehouse;
+    WarehouseClient client(settings(warehouse.url()), warehouse.secret, 10000);
+    PortalTaxa choices;
+    choices.set(warehouse.url(), 1, "Carex flava agg.", {13, "Carex flava L."});
+    choices.set(warehouse.url(), 1, "Moos spec.", {});
+    // Another portal's and another list's choices are not this one's.
+    choices.set(warehouse.url(), 2, "Fagus sylvatica", {8, "Carex flacca Schreb."});
+    choices.set("https://anderes.example/", 1, "Fagus sylvatica", {8, "Carex flacca Schreb."});
+    const QString path = dir_->filePath(PortalTaxa::FileName);
+    QVERIFY(choices.write(path));
+    const auto read = PortalTaxa::read(path);
+    QVERIFY2(read, qPrintable(read.reason()));
+    QCOMPARE(*read, choices);
+
+    PortalRun portal(client, Installation, journalPath());
+    portal.setTaxonChoices(*read);
+    const RunOutcome run = portal.send(
+        {toSend("gewaehlt.csv", "17.05.2024", "6505/2", "QQQ", {"Carex flava agg.", "Moos spec."}),
+         toSend("buche.csv", "17.05.2024", "6505/2", "QQQ", {"Fagus sylvatica"})});
+    QCOMPARE(warehouse.faults, QStringList());
+    QCOMPARE(kinds(run), QList<Kind>({Kind::Sent, Kind::HeldBack}));
+    QCOMPARE(run.results[0].notSent, QStringList({"die Sippe \"Moos spec.\" (nicht senden)"}));
+    QCOMPARE(warehouse.occurrencesOf(25).size(), 1);
+    QCOMPARE(warehouse.occurrencesOf(25)[0].toObject().value("values").toObject().value("taxa_taxon_list_id"),
+             QJsonValue("13"));
+    QCOMPARE(warehouse.requests.filter("Carex").size(), 0); // a chosen name is not searched
+    // The portal lacks something of the record: it stays "geändert".
+    QCOMPARE(
+        SendJournal::read(journalPath())
+            ->stateOfHash(
+                warehouse.url(), "gewaehlt.csv",
+                run.results.isEmpty()
+                    ? QByteArray()
+                    : toSend("gewaehlt.csv", "17.05.2024", "6505/2", "QQQ", {"Carex flava agg.", "Moos spec."}).sha256),
+        SendJournal::State::Changed);
+
+    // The candidates a chooser offers for a name the list lacks.
+    QCOMPARE(candidateQueries("Carex flavescens"), QStringList({"Carex fla", "Carex"}));
+    QCOMPARE(candidateQueries("Carex"), QStringList({"Carex"}));
+    const HttpAnswer answer = client.get(taxonSearchResource(candidateQueries("Carex flavescens")[0], 1));
+    const auto rows = readTaxonRows(answer.body);
+    QVERIFY(rows);
+    QStringList labels;
+    for (const PortalTaxon &row : *rows)
+        labels.append(row.label());
+    QCOMPARE(labels, QStringList({"Carex flacca Schreb.", "Carex flava L."}));
+
+    // A file that is none of ours is refused and named, never taken as empty.
+    QFile damaged(path);
+    QVERIFY(damaged.open(QIODevice::WriteOnly));
+    damaged.write("Fagus sylvatica\t13\n");
+    damaged.close();
+    const auto refused = PortalTaxa::read(path);
+    QVERIFY(!refused);
+    QVERIFY2(refused.reason().contains("beschädigt"), qPrintable(refused.reason()));
+}
+
+void TestPortal::openPeriodsAsRecorded_data()
+{
+    QTest::addColumn<QString>("date");
+    QTest::addColumn<QString>("recorded"); // the exchange whose date values the sample takes
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("end");
+    QTest::newRow("from a year") << "2019-"
+                                 << "90-post-sample-year-from-end-null.json"
+                                 << "2019-01-01"
+                                 << "";
+    QTest::newRow("from a day") << "12.05.2019-"
+                                << "90-post-sample-year-from-end-null.json"
+                                << "2019-01-01"
+                                << "";
+    QTest::newRow("until a year") << "-2018"
+                                  << "91-post-sample-year-to-start-null.json"
+                                  << ""
+                                  << "2018-12-31";
+    QTest::newRow("until a month") << "-06.2018"
+                                   << "91-post-sample-year-to-start-null.json"
+                                   << ""
+                                   << "2018-12-31";
+}
+
+void TestPortal::openPeriodsAsRecorded()
+{
+    QFETCH(QString, date);
+    QFETCH(QString, recorded);
+    QFETCH(QString, start);
+    QFETCH(QString, end);
+    FakeWarehouse warehouse;
+    WarehouseClient client(settings(warehouse.url()), warehouse.secret, 10000);
+    const RunOutcome run = PortalRun(client, Installation, journalPath())
+                               .send({toSend("offen.csv", date, "6505/2", "QQQ", {"Bufo bufo"})});
+    QCOMPARE(warehouse.faults, QStringList());
+    QCOMPARE(kinds(run), QList<Kind>({Kind::Sent}));
+    const QJsonObject sent = warehouse.bodies.value(25).value("values").toObject();
+    const QJsonObject shape =
+        FakeWarehouse::recorded(recorded).value("request_body").toObject().value("values").toObject();
+    for (const char *key : {"date_start", "date_end", "date_type"}) {
+        QVERIFY2(sent.contains(key), key);
+        QCOMPARE(sent.value(key).type(), shape.value(key).type());
+    }
+    QCOMPARE(sent.value("date_type"), shape.value("date_type"));
+    QCOMPARE(sent.value("date_start").toString(), start);
+    QCOMPARE(sent.value("date_end").toString(), end);
+    // Read back, the portal holds what the file holds: nothing more to send.
+    RecordToSend again = toSend("offen.csv", date, "6505/2", "QQQ", {"Bufo bufo"});
+    QVERIFY(QFile::remove(journalPath()));
+    QCOMPARE(kinds(PortalRun(client, Installation, journalPath()).send({again})), QList<Kind>({Kind::AlreadySent}));
+    QCOMPARE(warehouse.requests.filter("PUT").size(), 0);
+}
+
+void TestPortal::correctionSendsTheDifferenceOnly()
+{
+    FakeWarehouse warehouse;
+    WarehouseClient client(settings(warehouse.url()), warehouse.secret, 10000);
+    RecordToSend record = toSend("korrektur.csv", "12.06.2024", "6505/2", "QQQ",
+                                 {"Achillea millefolium", "Carex flacca", "Quercus robur"});
+    record.record.description = QStringLiteral("am Hang unter Eichen");
+    record.sha256 = SendJournal::sha256(RecordFile::fileBytes(record.record));
+    QCOMPARE(kinds(PortalRun(client, Installation, journalPath()).send({record})), QList<Kind>({Kind::Sent}));
+    const auto sentFirst = SendJournal::read(journalPath());
+    const Sent *first = sentFirst->find(warehouse.url(), "korrektur.csv");
+    const QString achillea = first->occurrenceIds.value("Achillea millefolium");
+    const QString quercus = first->occurrenceIds.value("Quercus robur");
+    // A verifier accepts the oak meanwhile: its verification must stay.
+    warehouse.verify(quercus.toInt(), "V", "1", "Bestätigt.");
+
+    // The description emptied, one count changed, Carex removed.
+    RecordToSend corrected = record;
+    corrected.record.description.clear();
+    corrected.record.taxa = {record.record.taxa[0], record.record.taxa[2]};
+    corrected.record.taxa[0].count = QStringLiteral("30");
+    corrected.sha256 = SendJournal::sha256(RecordFile::fileBytes(corrected.record));
+    const int before = int(warehouse.requests.size());
+    const RunOutcome run = PortalRun(client, Installation, journalPath()).send({corrected});
+    QCOMPARE(warehouse.faults, QStringList());
+    QCOMPARE(kinds(run), QList<Kind>({Kind::Updated}));
+    QCOMPARE(run.results[0].notSent, QStringList());
+    const QStringList asked = warehouse.requests.mid(before);
+    QCOMPARE(asked.filter("PUT").size(), 1);
+    QCOMPARE(asked.filter("POST").size(), 0);
+    // Exactly the recorded shapes: the comment cleared with "" (100), the
+    // count by the occurrence's id (112), the removal {id, deleted} (114).
+    const QJsonObject expected{
+        {"values", QJsonObject{{"comment", ""}}},
+        {"occurrences",
+         QJsonArray{QJsonObject{{"values", QJsonObject{{"id", achillea.toInt()}, {"occAttr:3", "30"}}}},
+                    QJsonObject{
+                        {"values",
+                         QJsonObject{{"id", first->occurrenceIds.value("Carex flacca").toInt()}, {"deleted", "t"}}}}}}};
+    QCOMPARE(QJsonDocument(warehouse.lastPut).toJson(), QJsonDocument(expected).toJson());
+    QCOMPARE(warehouse.valuesOf(25).value("comment"), QJsonValue());
+    QCOMPARE(warehouse.occurrencesOf(25).size(), 2);
+    for (const QJsonValue &o : warehouse.occurrencesOf(25))
+        if (o.toObject().value("values").toObject().value("id").toString() == quercus)
+            QCOMPARE(o.toObject().value("values").toObject().value("record_status"), QJsonValue("V"));
+    const auto journal = SendJournal::read(journalPath());
+    QCOMPARE(journal->stateOfHash(warehouse.url(), "korrektur.csv", corrected.sha256), SendJournal::State::Sent);
+    QCOMPARE(journal->find(warehouse.url(), "korrektur.csv")->occurrenceIds.keys(),
+             QStringList({"Achillea millefolium", "Quercus robur"}));
+
+    // A name corrected in the file changes the occurrence's taxon by its id
+    // (119), and so does a name chosen anew for the portal; saving the same
+    // file again sends nothing.
+    const auto retaxoned = [&](int taxon) {
+        return QByteArray(R"({"occurrences":[{"values":{"id":)") + quercus.toUtf8() + R"(,"taxa_taxon_list_id":)"
+            + QByteArray::number(taxon) + R"(}}],"values":{}})";
+    };
+    corrected.record.taxa[1].name = QStringLiteral("Carex flava");
+    corrected.sha256 = SendJournal::sha256(RecordFile::fileBytes(corrected.record));
+    QCOMPARE(kinds(PortalRun(client, Installation, journalPath()).send({corrected})), QList<Kind>({Kind::Updated}));
+    QCOMPARE(QJsonDocument(warehouse.lastPut).toJson(QJsonDocument::Compact), retaxoned(13));
+    PortalRun chosen(client, Installation, journalPath());
+    PortalTaxa choices;
+    choices.set(warehouse.url(), 1, "Carex flava", {12, "Carex acuta L."});
+    chosen.setTaxonChoices(choices);
+    corrected.record.description = QStringLiteral("Name neu zugeordnet");
+    corrected.sha256 = SendJournal::sha256(RecordFile::fileBytes(corrected.record));
+    QCOMPARE(kinds(chosen.send({corrected})), QList<Kind>({Kind::Updated}));
+    QCOMPARE(warehouse.lastPut.value("occurrences"),
+             QJsonDocument::fromJson(retaxoned(12)).object().value("occurrences"));
+    QCOMPARE(kinds(chosen.send({corrected})), QList<Kind>({Kind::AlreadySent}));
+    QCOMPARE(warehouse.created, 1);
+}
+
+void TestPortal::deletedToldFromChangedAndSentAgainOnce()
+{
+    FakeWarehouse warehouse;
+    WarehouseClient client(settings(warehouse.url()), warehouse.secret, 10000);
+    QList<RecordToSend> records = {toSend("geloescht.csv", "15.05.2024", "6505/2", "QQQ", {"Abies alba"}),
+                                   toSend("geaendert.csv", "15.05.2024", "6505/2", "QQQ", {"Bufo bufo"})};
+    QCOMPARE(kinds(PortalRun(client, Installation, journalPath()).send(records)),
+             QList<Kind>({Kind::Sent, Kind::Sent}));
+    warehouse.deleteSample(25);
+    warehouse.changeInPortal(26, "comment", "im Portal ergänzt");
+    for (RecordToSend &record : records) {
+        record.record.description = QStringLiteral("Nembra-Stand");
+        record.sha256 = SendJournal::sha256(RecordFile::fileBytes(record.record));
+    }
+    RunOutcome run = PortalRun(client, Installation, journalPath()).send(records);
+    QCOMPARE(warehouse.faults, QStringList());
+    QCOMPARE(kinds(run), QList<Kind>({Kind::Deleted, Kind::Stale}));
+    QVERIFY2(run.results[0].message.contains("im Portal gelöscht"), qPrintable(run.results[0].message));
+    auto journal = SendJournal::read(journalPath());
+    QCOMPARE(journal->stateOfHash(warehouse.url(), "geloescht.csv", records[0].sha256), SendJournal::State::Deleted);
+    QCOMPARE(journal->stateOfHash(warehouse.url(), "geaendert.csv", records[1].sha256), SendJournal::State::Changed);
+
+    // Not asked to send it again: it stays deleted, nothing goes out.
+    const int posts = int(warehouse.requests.filter("POST").size());
+    run = PortalRun(client, Installation, journalPath()).send(records.mid(0, 1));
+    QCOMPARE(kinds(run), QList<Kind>({Kind::Deleted}));
+    QCOMPARE(warehouse.requests.filter("POST").size(), posts);
+
+    // Asked: a new sample under a new key, once; a second run sends nothing.
+    PortalRun again(client, Installation, journalPath());
+    again.setSendAgain({"geloescht.csv"});
+    QCOMPARE(kinds(again.send(records.mid(0, 1))), QList<Kind>({Kind::Sent}));
+    QCOMPARE(kinds(again.send(records.mid(0, 1))), QList<Kind>({Kind::AlreadySent}));
+    QCOMPARE(warehouse.created, 3);
+    const QString ownKey = DarwinCore::eventId(Installation, "geloescht.csv");
+    QCOMPARE(warehouse.samples.value(27), ownKey + "#2");
+    journal = SendJournal::read(journalPath());
+    QCOMPARE(journal->find(warehouse.url(), "geloescht.csv")->key, ownKey + "#2");
+    QCOMPARE(journal->stateOfHash(warehouse.url(), "geloescht.csv", records[0].sha256), SendJournal::State::Sent);
+
+    // Without the journal the new key is unknown, the old one points at
+    // the deleted sample: said as deleted, never "schon gesendet".
+    QVERIFY(QFile::remove(journalPath()));
+    run = PortalRun(client, Installation, journalPath()).send(records.mid(0, 1));
+    QCOMPARE(kinds(run), QList<Kind>({Kind::Deleted}));
+    QCOMPARE(warehouse.created, 3);
+}
+
+void TestPortal::recognisedByItsKeyAndCorrected()
+{
+    FakeWarehouse warehouse;
+    WarehouseClient client(settings(warehouse.url()), warehouse.secret, 10000);
+    RecordToSend record = toSend("verloren.csv", "17.05.2024", "6505/2", "QQQ", {"Achillea millefolium"});
+    QCOMPARE(kinds(PortalRun(client, Installation, journalPath()).send({record})), QList<Kind>({Kind::Sent}));
+    // The answer was lost (no journal), and the record corrected since.
+    QVERIFY(QFile::remove(journalPath()));
+    record.record.description = QStringLiteral("ergänzt");
+    record.record.taxa.append({"Carex flacca", QString(), QString(), QStringLiteral("5")});
+    record.sha256 = SendJournal::sha256(RecordFile::fileBytes(record.record));
+    const RunOutcome run = PortalRun(client, Installation, journalPath()).send({record});
+    QCOMPARE(warehouse.faults, QStringList());
+    QCOMPARE(kinds(run), QList<Kind>({Kind::Updated}));
+    QVERIFY(run.results[0].recognised);
+    QCOMPARE(warehouse.created, 1);
+    QCOMPARE(warehouse.valuesOf(25).value("comment"), QJsonValue("ergänzt"));
+    QCOMPARE(warehouse.occurrencesOf(25).size(), 2);
+    const auto journal = SendJournal::read(journalPath());
+    QCOMPARE(journal->stateOfHash(warehouse.url(), "verloren.csv", record.sha256), SendJournal::State::Sent);
+    QCOMPARE(journal->find(warehouse.url(), "verloren.csv")->occurrenceIds.size(), 2);
+}
+
+void TestPortal::journalThatCannotBeWritten()
+{
+    FakeWarehouse warehouse;
+    WarehouseClient client(settings(warehouse.url()), warehouse.secret, 10000);
+    // A journal whose folder is a file: not even root writes it. The run
+    // stops before its first request.
+    QFile blocker(dir_->filePath("kein-ordner"));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    RunOutcome run = PortalRun(client, Installation, dir_->filePath("kein-ordner/Nembra-Gesendet.json"))
+                         .send(fourRecords());
+    QCOMPARE(run.stop, RunOutcome::Stop::Journal);
+    QCOMPARE(kinds(run), QList<Kind>(4, Kind::NotSent));
+    QCOMPARE(warehouse.requests, QStringList());
+
+    // Unwritable from the second record on: the first counts as sent.
+    int answers = 0;
+    warehouse.afterSample = [&](int) {
+        if (++answers == 1) {
+            QFile::remove(journalPath());
+            QDir().mkdir(journalPath()); // the journal's place taken by a folder
+        }
+    };
+    run = PortalRun(client, Installation, journalPath()).send(fourRecords().mid(0, 2));
+    QCOMPARE(run.stop, RunOutcome::Stop::Journal);
+    QCOMPARE(kinds(run), QList<Kind>({Kind::Sent, Kind::NotSent}));
+    QCOMPARE(warehouse.created, 1);
+}
+
 // The child of the kill test: one run over the four records, as the program
 // makes it.
 static int sendAsChild(const QStringList &args)
 {
     WarehouseClient client(settings(args[0]), args[1], 10000);
     const RunOutcome run = PortalRun(client, Installation, args[2]).send(fourRecords());
-    return run.noConnection || run.unauthorized ? 1 : 0;
+    return run.stop == RunOutcome::Stop::NoConnection || run.stop == RunOutcome::Stop::Unauthorized ? 1 : 0;
 }
 
 int main(int argc, char *argv[])

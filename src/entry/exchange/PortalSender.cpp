@@ -3,11 +3,13 @@
 #include <QApplication>
 #include <QHash>
 #include <QProgressDialog>
+#include <QSet>
 
 #include "AppSettings.h"
 #include "Messages.h"
 #include "PortalDialog.h"
 #include "PortalSend.h"
+#include "PortalTaxa.h"
 #include "SecretStore.h"
 #include "WarehouseClient.h"
 
@@ -73,6 +75,8 @@ QString PortalSender::Column::textOf(const RecordFolder::Entry &entry) const
         return journal.find(url, entry.fileName)->sentAt.toLocalTime().toString(QStringLiteral("dd.MM.yyyy"));
     case Indicia::SendJournal::State::Changed:
         return QStringLiteral("geändert");
+    case Indicia::SendJournal::State::Deleted:
+        return QStringLiteral("im Portal gelöscht");
     case Indicia::SendJournal::State::NotSent:
         break;
     }
@@ -94,12 +98,34 @@ void PortalSender::send(const QList<RecordFolder::Entry> &entries)
     }
     // Only single records become samples.
     QList<Indicia::RecordToSend> records;
-    QStringList leftOut;
+    QStringList leftOut, deleted;
+    const Column state = column(settingsDir_);
     for (const RecordFolder::Entry &entry : entries) {
-        if (entry.isRecord())
+        if (entry.isRecord()) {
             records.append({entry.fileName, entry.sha256, entry.record});
-        else
+            if (state.journal.stateOfHash(portal->url, entry.fileName, entry.sha256)
+                == Indicia::SendJournal::State::Deleted)
+                deleted.append(entry.fileName);
+        } else {
             leftOut.append(RecordFolder::leftOutName(entry));
+        }
+    }
+    // A sample deleted in the portal goes again only when the user says so,
+    // once, as a new sample.
+    QSet<QString> sendAgain;
+    if (!deleted.isEmpty()) {
+        Messages::Buttons buttons;
+        buttons.yes = QStringLiteral("&Erneut senden");
+        buttons.no = QStringLiteral("&Nicht senden");
+        buttons.yesIsDefault = false;
+        const QString text = QStringLiteral(
+                                 "%1 im Portal gelöscht: %2\n\rAls neue Aufnahmen erneut an das Portal senden?")
+                                 .arg(deleted.size() == 1
+                                          ? QStringLiteral("Diese Aufnahme wurde")
+                                          : QStringLiteral("Diese %1 Aufnahmen wurden").arg(deleted.size()),
+                                      deleted.join(QStringLiteral(", ")));
+        if (messages().ask(text, buttons) == Messages::Answer::Yes)
+            sendAgain = QSet<QString>(deleted.cbegin(), deleted.cend());
     }
     if (records.isEmpty()) {
         messages().show(Messages::Kind::Information,
@@ -126,11 +152,17 @@ void PortalSender::send(const QList<RecordFolder::Entry> &entries)
         }
         WarehouseClient client(*portal, secret);
         Indicia::PortalRun sending(client, *installation, AppSettings::sendJournalPath(settingsDir_));
+        sending.setSendAgain(sendAgain);
+        if (const auto choices = Indicia::PortalTaxa::read(AppSettings::portalTaxaPath(settingsDir_)))
+            sending.setTaxonChoices(*choices);
         QProgressDialog progress(QStringLiteral("Aufnahmen werden an das Portal gesendet …"),
                                  QStringLiteral("Abbrechen"), 0, int(records.size()), dialogParent_);
         progress.setWindowTitle(QStringLiteral("Senden"));
-        progress.setWindowModality(Qt::WindowModal);
+        // The whole program waits: "Abbrechen" is pressed during a request,
+        // and nothing else may start meanwhile.
+        progress.setWindowModality(Qt::ApplicationModal);
         progress.setMinimumDuration(500);
+        client.setCancelled([&progress] { return progress.wasCanceled(); });
         run = sending.send(records, [&progress](int done, int total) {
             progress.setMaximum(total);
             progress.setValue(done);
@@ -139,7 +171,7 @@ void PortalSender::send(const QList<RecordFolder::Entry> &entries)
             return !progress.wasCanceled();
         });
         progress.reset();
-        if (!run.unauthorized)
+        if (run.stop != Indicia::RunOutcome::Stop::Unauthorized)
             break;
         // The password is wrong: forgotten, and asked again for the rest.
         runSecrets().remove(key);
@@ -175,7 +207,9 @@ void PortalSender::send(const QList<RecordFolder::Entry> &entries)
         default:
             problems.append(r.message);
         }
-        if (!r.notSent.isEmpty())
+        const bool reached = r.kind == Indicia::RecordResult::Kind::Sent
+            || r.kind == Indicia::RecordResult::Kind::Updated || r.kind == Indicia::RecordResult::Kind::AlreadySent;
+        if (reached && !r.notSent.isEmpty())
             partial.append(QStringLiteral("In \"%1\" nicht übermittelt: %2").arg(r.fileName, r.notSent.join("; ")));
     }
     QStringList lines;
@@ -186,7 +220,8 @@ void PortalSender::send(const QList<RecordFolder::Entry> &entries)
     if (notSent > 0)
         lines.append(QStringLiteral("%1 nicht gesendet: %2")
                          .arg(plural(notSent, "Aufnahme", "Aufnahmen"),
-                              run.cancelled ? QStringLiteral("abgebrochen") : run.stopMessage));
+                              run.stop == Indicia::RunOutcome::Stop::Cancelled ? QStringLiteral("abgebrochen")
+                                                                               : run.stopMessage));
     lines += problems;
     lines += partial;
     if (!leftOut.isEmpty())

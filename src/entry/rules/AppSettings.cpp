@@ -1,6 +1,7 @@
 #include "AppSettings.h"
 
 #include "PickedCoordinate.h"
+#include "PortalTaxa.h"
 #include "ProfileFile.h"
 #include "SendJournal.h"
 
@@ -227,6 +228,11 @@ Outcome<> writePortal(const QString &settingsDir, const Indicia::PortalSettings 
 QString sendJournalPath(const QString &settingsDir)
 {
     return settingsDir + QLatin1String(Indicia::SendJournal::FileName);
+}
+
+QString portalTaxaPath(const QString &settingsDir)
+{
+    return settingsDir + QLatin1String(Indicia::PortalTaxa::FileName);
 }
 
 } // namespace AppSettings

@@ -95,5 +95,7 @@ std::optional<Indicia::PortalSettings> readPortal(const QString &settingsDir);
 Outcome<> writePortal(const QString &settingsDir, const Indicia::PortalSettings &portal);
 // The journal of what was sent, beside the settings.
 QString sendJournalPath(const QString &settingsDir);
+// The user's choices for names the portal does not know, beside the settings.
+QString portalTaxaPath(const QString &settingsDir);
 
 } // namespace AppSettings
