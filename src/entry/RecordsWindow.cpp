@@ -284,8 +284,9 @@ void TRecordsWindow::sendToPortal()
         const PortalSender::Column sent = PortalSender::column(settingsDir_);
         for (int row = 0; row < rows_->rowCount(); ++row) {
             const RecordFolder::Entry &entry = entries_[rows_->index(row, 0).data(EntryRole).toInt()];
-            const QString state = sent.textOf(entry);
-            if (entry.isRecord() && (state.isEmpty() || state == QLatin1String("geändert")))
+            const Indicia::SendJournal::State state = sent.stateOf(entry);
+            if (entry.isRecord()
+                && (state == Indicia::SendJournal::State::NotSent || state == Indicia::SendJournal::State::Changed))
                 rows.append(rows_->index(row, 0));
         }
     }

@@ -121,6 +121,9 @@ QString settingsProblem(const PortalSettings &s)
         return QStringLiteral("Das Merkmal der Höhe hat die Form smpAttr:Nummer.");
     if (!s.countAttribute.isEmpty() && !occ.match(s.countAttribute).hasMatch())
         return QStringLiteral("Das Merkmal der Anzahl hat die Form occAttr:Nummer.");
+    if (!s.statusAttribute.isEmpty()
+        && (!occ.match(s.statusAttribute).hasMatch() || s.statusAttribute == s.countAttribute))
+        return QStringLiteral("Das Merkmal des Status hat die Form occAttr:Nummer und ist nicht das der Anzahl.");
     return QString();
 }
 
@@ -295,6 +298,16 @@ Outcome<SampleRequest> sampleRequest(const RecordFile::SavedRecord &record, cons
             occurrence.insert(QStringLiteral("comment"), taxon.comment);
         if (!taxon.count.trimmed().isEmpty() && !context.settings.countAttribute.isEmpty())
             occurrence.insert(context.settings.countAttribute, taxon.count.trimmed());
+        // "*" is the form's mark of no status.
+        const QString status = taxon.status.trimmed();
+        if (!status.isEmpty() && status != u"*") {
+            if (!context.settings.statusAttribute.isEmpty())
+                occurrence.insert(context.settings.statusAttribute, status);
+            else
+                request.notSent.append(QStringLiteral("der Status \"%1\" der Sippe \"%2\" (kein Merkmal im Portal "
+                                                      "gewählt)")
+                                           .arg(status, taxon.name));
+        }
         occurrences.append(QJsonObject{{QStringLiteral("values"), occurrence}});
         request.taxa.append(taxon.name);
     }
@@ -591,6 +604,8 @@ Correction correctionOf(const SampleRequest &wanted, const PortalSettings &setti
     QStringList occurrenceFields = {QStringLiteral("taxa_taxon_list_id"), QStringLiteral("comment")};
     if (!settings.countAttribute.isEmpty())
         occurrenceFields.append(settings.countAttribute);
+    if (!settings.statusAttribute.isEmpty())
+        occurrenceFields.append(settings.statusAttribute);
     for (qsizetype i = 0; i < wantedOccurrences.size() && i < wanted.taxa.size(); ++i) {
         const QJsonObject v = wantedOccurrences[i].toObject().value(QStringLiteral("values")).toObject();
         const QString name = wanted.taxa[i];

@@ -28,6 +28,10 @@ struct PortalSettings {
     int taxonListId = 0;
     QString altitudeAttribute; // "smpAttr:21"; empty: the altitude is not sent
     QString countAttribute;    // "occAttr:3"; empty: the count is not sent
+    QString statusAttribute;   // "occAttr:7"; empty: the status is not sent
+    // The program's sample methods by the survey's terms (sample_method_id);
+    // a method not among them is looked up by its text.
+    QMap<QString, int> methods;
 
     bool operator==(const PortalSettings &) const = default;
 };
@@ -110,6 +114,7 @@ struct PortalTaxon {
     // "Quercus robur L." or, for a synonym, "Quercus pedunculata Ehrh. ex
     // Hoffm. (= Quercus robur)".
     QString label() const;
+    bool operator==(const PortalTaxon &) const = default;
 };
 Outcome<QList<PortalTaxon>> readTaxonRows(const QByteArray &body);
 // The id for `name` among rows: the row whose name, or name and authority,

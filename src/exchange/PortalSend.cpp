@@ -4,6 +4,7 @@
 #include <QJsonArray>
 
 #include "DarwinCoreTerms.h"
+#include "TaxonLookup.h"
 
 namespace Indicia {
 
@@ -127,6 +128,11 @@ PortalRun::Step PortalRun::lookUp(const RecordFile::SavedRecord &record, SampleC
                                   result.unknownTaxa.join(QStringLiteral(", ")));
         return Step::Go;
     }
+    if (const auto chosen = client_.settings().methods.constFind(record.sampleType);
+        !record.sampleType.isEmpty() && chosen != client_.settings().methods.constEnd()) {
+        context.sampleMethodId = *chosen;
+        return Step::Go;
+    }
     if (!record.sampleType.isEmpty() && !methods_) {
         // The survey's sample methods, from the warehouse's list of them.
         QHash<QString, int> terms;
@@ -185,6 +191,7 @@ PortalRun::Step PortalRun::putDifference(const RecordToSend &record, const Sampl
     const Correction correction = correctionOf(request, client_.settings(), held.values, held.occurrences,
                                                sent.occurrenceIds);
     result.notSent += correction.notCarried;
+    result.portalDiffers = !correction.notCarried.isEmpty();
     sent.occurrenceIds = correction.kept;
     sent.etag = held.etag;
     if (correction.body.isEmpty()) {
@@ -378,8 +385,10 @@ PortalRun::Step PortalRun::sendOne(const RecordToSend &record, SendJournal &jour
     default:
         return Step::Go; // nothing the portal holds changed
     }
-    // What the portal cannot hold keeps the record "geändert".
-    sent.complete = result.notSent.isEmpty() || result.kind == RecordResult::Kind::Deleted;
+    // What the portal holds beside the record keeps it "geändert"; what the
+    // portal cannot take at all (named in notSent) does not, since sending
+    // again would not change it.
+    sent.complete = !result.portalDiffers;
     sent.sentAt = QDateTime::currentDateTimeUtc();
     if (const Outcome<> written = journal.append(journalPath_, url, record.fileName, sent); !written) {
         run.stop = RunOutcome::Stop::Journal;
@@ -431,6 +440,42 @@ RunOutcome PortalRun::send(const QList<RecordToSend> &records, const std::functi
     if (progress && !stopped)
         progress(total, total);
     return run;
+}
+
+Outcome<QList<PortalTaxon>> taxonCandidates(WarehouseClient &client, const QString &name, int limit)
+{
+    QList<PortalTaxon> pool;
+    QSet<int> seen;
+    for (const QString &query : candidateQueries(name)) {
+        const HttpAnswer answer = client.get(taxonSearchResource(query, client.settings().taxonListId));
+        if (!answer.answered())
+            return Outcome<QList<PortalTaxon>>::failure(answer.message(client.timeoutMs()));
+        const auto rows = answer.status == 200
+            ? readTaxonRows(answer.body)
+            : Outcome<QList<PortalTaxon>>::failure(readSampleAnswer(answer.status, {}, answer.body, 0).message);
+        if (!rows)
+            return Outcome<QList<PortalTaxon>>::failure(rows.reason());
+        for (const PortalTaxon &row : *rows)
+            if (!seen.contains(row.id)) {
+                seen.insert(row.id);
+                pool.append(row);
+            }
+    }
+    // The nearest spellings of the name first, by the program's own near
+    // search; the rest as the warehouse listed them.
+    QStringList names;
+    for (const PortalTaxon &row : std::as_const(pool))
+        names.append(row.taxon);
+    const QStringList near = TaxonIndex(names).findNear(name, limit);
+    QList<PortalTaxon> ordered;
+    for (const QString &taxon : near)
+        for (const PortalTaxon &row : std::as_const(pool))
+            if (row.taxon == taxon && !ordered.contains(row))
+                ordered.append(row);
+    for (const PortalTaxon &row : std::as_const(pool))
+        if (!ordered.contains(row))
+            ordered.append(row);
+    return ordered.mid(0, limit);
 }
 
 } // namespace Indicia

@@ -46,6 +46,9 @@ struct RecordResult {
     QStringList notSent;     // what of a sent record the sample lacks
     QStringList unknownTaxa; // names the portal's list does not hold (HeldBack)
     bool recognised = false; // the portal had it without the journal knowing
+    // The portal holds something the record does not (a method or a taxon
+    // that could not be removed there): the record stays "geändert".
+    bool portalDiffers = false;
 };
 
 struct RunOutcome {
@@ -116,5 +119,10 @@ private:
     QHash<QString, std::optional<int>> taxonIds_;
     std::optional<QHash<QString, int>> methods_;
 };
+
+// The names of the warehouse's list a user may choose for a name it lacks:
+// what the genus with the epithet's first letters and the genus alone find,
+// the nearest spellings first, each once; at most `limit`.
+Outcome<QList<PortalTaxon>> taxonCandidates(WarehouseClient &client, const QString &name, int limit = 30);
 
 } // namespace Indicia

@@ -34,6 +34,7 @@
 #include "WidgetTest.h"
 #include "exchange/DarwinCoreDialog.h"
 #include "exchange/PortalDialog.h"
+#include "exchange/PortalWindows.h"
 
 Q_DECLARE_METATYPE(ObservationRecord)
 
@@ -752,25 +753,32 @@ void TestRecords::sendToThePortalByKeyboard()
     writeRecord("zeitraum.csv", period);
     writeRecord("buchen.csv", beech);
 
+    QString said;
     auto sendAll = [&](const QStringList &passwords) {
         QStringList asked;
+        said.clear();
         openRecords([&](TRecordsWindow *window) {
             auto *table = controlOf<QTableView>(*window, "TabelleAufnahmen");
             table->setFocus();
             QTest::keyClick(table, Qt::Key_A, Qt::ControlModifier);
             DialogsTyped typed;
             typeIntoDialogs(typed, window, [&](QWidget *dialog) {
-                auto *field = controlOf<QLineEdit>(*dialog, "EditPasswort");
-                if (asked.size() >= passwords.size())
+                // The run's summary: what it says, then Enter closes it.
+                if (auto *summary = qobject_cast<TPortalSummary *>(dialog)) {
+                    said = summary->text();
+                    return false;
+                }
+                auto *field = dialog->findChild<QLineEdit *>("EditPasswort");
+                if (!field || asked.size() >= passwords.size())
                     return false;
                 QTest::keyClicks(field, passwords[asked.size()]);
                 asked.append(dialog->windowTitle());
                 QTest::keyClick(field, Qt::Key_Return);
                 return true;
             });
-            const qsizetype before = fx_.msgs->shown.size();
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_E, Qt::AltModifier);
-            QTRY_VERIFY_WITH_TIMEOUT(fx_.msgs->shown.size() > before, 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(!said.isEmpty(), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeModalWidget() == window, 10000);
             QCOMPARE(asked, QStringList(passwords.size(), "Anmeldung beim Portal"));
             QCOMPARE(column(window, TRecordsWindow::Sent).count(QDate::currentDate().toString("dd.MM.yyyy")), 3);
         });
@@ -778,17 +786,16 @@ void TestRecords::sendToThePortalByKeyboard()
     sendAll({"falsch", warehouse.secret});
     QCOMPARE(warehouse.faults, QStringList());
     QCOMPARE(warehouse.created, 3);
-    const QString said = fx_.msgs->texts().constLast();
     QVERIFY2(said.startsWith("3 Aufnahmen gesendet, 0 aktualisiert, 0 schon gesendet."), qPrintable(said));
     QVERIFY2(said.contains("Die Aufnahme \"buchen.csv\" wird nicht gesendet: Das Portal kennt die Sippe nicht: "
                            "Fagus sylvatica"),
              qPrintable(said));
-    QCOMPARE(fx_.msgs->shown.constLast().kind, Kind::Warning);
+    // No secret store here: the user is told the password was not kept.
+    QVERIFY2(said.contains("nicht im Schlüsselbund"), qPrintable(said));
 
     // Again: the password kept for the run, nothing new.
     sendAll({});
-    QVERIFY2(fx_.msgs->texts().constLast().startsWith("0 Aufnahmen gesendet, 0 aktualisiert, 3 schon gesendet."),
-             qPrintable(fx_.msgs->texts().constLast()));
+    QVERIFY2(said.startsWith("0 Aufnahmen gesendet, 0 aktualisiert, 3 schon gesendet."), qPrintable(said));
     QCOMPARE(warehouse.created, 3);
 
     // No file the program wrote holds the password.

@@ -349,15 +349,12 @@ void TestPortal::namesChosenByTheUser()
     QCOMPARE(warehouse.occurrencesOf(25)[0].toObject().value("values").toObject().value("taxa_taxon_list_id"),
              QJsonValue("13"));
     QCOMPARE(warehouse.requests.filter("Carex").size(), 0); // a chosen name is not searched
-    // The portal lacks something of the record: it stays "geändert".
-    QCOMPARE(
-        SendJournal::read(journalPath())
-            ->stateOfHash(
-                warehouse.url(), "gewaehlt.csv",
-                run.results.isEmpty()
-                    ? QByteArray()
-                    : toSend("gewaehlt.csv", "17.05.2024", "6505/2", "QQQ", {"Carex flava agg.", "Moos spec."}).sha256),
-        SendJournal::State::Changed);
+    // A taxon not to be sent is named, and the record is in step: sending
+    // again would not change it.
+    const QByteArray chosenHash =
+        toSend("gewaehlt.csv", "17.05.2024", "6505/2", "QQQ", {"Carex flava agg.", "Moos spec."}).sha256;
+    QCOMPARE(SendJournal::read(journalPath())->stateOfHash(warehouse.url(), "gewaehlt.csv", chosenHash),
+             SendJournal::State::Sent);
 
     // The candidates a chooser offers for a name the list lacks.
     QCOMPARE(candidateQueries("Carex flavescens"), QStringList({"Carex fla", "Carex"}));
@@ -576,6 +573,20 @@ void TestPortal::recognisedByItsKeyAndCorrected()
     const auto journal = SendJournal::read(journalPath());
     QCOMPARE(journal->stateOfHash(warehouse.url(), "verloren.csv", record.sha256), SendJournal::State::Sent);
     QCOMPARE(journal->find(warehouse.url(), "verloren.csv")->occurrenceIds.size(), 2);
+
+    // Lost again, and Carex taken out of the file since: without the
+    // journal the portal's Carex cannot be told from one added there, so it
+    // stays, is named, and the record stays "geändert".
+    QVERIFY(QFile::remove(journalPath()));
+    record.record.taxa.removeLast();
+    record.sha256 = SendJournal::sha256(RecordFile::fileBytes(record.record));
+    const RunOutcome again = PortalRun(client, Installation, journalPath()).send({record});
+    QCOMPARE(kinds(again), QList<Kind>({Kind::AlreadySent}));
+    QCOMPARE(again.results[0].notSent,
+             QStringList({"das Entfernen der Sippe \"Carex flacca\" (das Portal führt sie in dieser Aufnahme)"}));
+    QCOMPARE(warehouse.occurrencesOf(25).size(), 2);
+    QCOMPARE(SendJournal::read(journalPath())->stateOfHash(warehouse.url(), "verloren.csv", record.sha256),
+             SendJournal::State::Changed);
 }
 
 void TestPortal::journalThatCannotBeWritten()

@@ -1,5 +1,7 @@
 #include "PortalSender.h"
 
+#include <memory>
+
 #include <QApplication>
 #include <QHash>
 #include <QProgressDialog>
@@ -10,6 +12,7 @@
 #include "PortalDialog.h"
 #include "PortalSend.h"
 #include "PortalTaxa.h"
+#include "PortalWindows.h"
 #include "SecretStore.h"
 #include "WarehouseClient.h"
 
@@ -66,11 +69,18 @@ PortalSender::Column PortalSender::column(const QString &settingsDir)
     return column;
 }
 
+Indicia::SendJournal::State PortalSender::Column::stateOf(const RecordFolder::Entry &entry) const
+{
+    if (url.isEmpty() || !entry.isRecord())
+        return Indicia::SendJournal::State::NotSent;
+    return journal.stateOfHash(url, entry.fileName, entry.sha256);
+}
+
 QString PortalSender::Column::textOf(const RecordFolder::Entry &entry) const
 {
     if (url.isEmpty() || !entry.isRecord())
         return QString();
-    switch (journal.stateOfHash(url, entry.fileName, entry.sha256)) {
+    switch (stateOf(entry)) {
     case Indicia::SendJournal::State::Sent:
         return journal.find(url, entry.fileName)->sentAt.toLocalTime().toString(QStringLiteral("dd.MM.yyyy"));
     case Indicia::SendJournal::State::Changed:
@@ -82,6 +92,130 @@ QString PortalSender::Column::textOf(const RecordFolder::Entry &entry) const
     }
     return QString();
 }
+
+std::optional<QString> PortalSender::password(const Indicia::PortalSettings &portal, const QString &note,
+                                              QString &notStored)
+{
+    const QString key = secretKey(portal);
+    if (const QString known = runSecrets().value(key); !known.isEmpty())
+        return known;
+    // The store is asked only when it was given the password: a first run
+    // asks the user before a desktop keyring may ask for its own.
+    if (AppSettings::passwordStored(settingsDir_))
+        if (const auto kept = secretStore().read(key); kept && !kept->isEmpty())
+            return *kept;
+    TPortalLogin login(note, dialogParent_);
+    if (login.exec() != QDialog::Accepted || login.password().isEmpty())
+        return std::nullopt;
+    const QString secret = login.password();
+    // What the user typed holds for this run whatever the store does.
+    runSecrets().insert(key, secret);
+    if (secretStore().write(key, secret))
+        (void)AppSettings::setPasswordStored(settingsDir_, true);
+    else
+        notStored = QStringLiteral("Das Passwort wurde nicht im Schlüsselbund des Desktops gespeichert; es gilt, bis "
+                                   "das Programm beendet wird.");
+    return secret;
+}
+
+Indicia::RunOutcome PortalSender::runOnce(WarehouseClient &client, const QList<Indicia::RecordToSend> &records,
+                                          const QSet<QString> &sendAgain)
+{
+    const QUuid installation = AppSettings::installationNamespace(settingsDir_).value();
+    Indicia::PortalRun sending(client, installation, AppSettings::sendJournalPath(settingsDir_));
+    sending.setSendAgain(sendAgain);
+    if (const auto choices = Indicia::PortalTaxa::read(AppSettings::portalTaxaPath(settingsDir_)))
+        sending.setTaxonChoices(*choices);
+    QProgressDialog progress(QStringLiteral("Aufnahmen werden an das Portal gesendet …"), QStringLiteral("Abbrechen"),
+                             0, int(records.size()), dialogParent_);
+    progress.setWindowTitle(QStringLiteral("Senden"));
+    // The whole program waits: "Abbrechen" is pressed during a request, and
+    // nothing else may start meanwhile.
+    progress.setWindowModality(Qt::ApplicationModal);
+    progress.setMinimumDuration(500);
+    client.setCancelled([&progress] { return progress.wasCanceled(); });
+    const Indicia::RunOutcome run = sending.send(records, [&progress](int done, int total) {
+        progress.setMaximum(total);
+        progress.setValue(done);
+        QApplication::processEvents();
+        return !progress.wasCanceled();
+    });
+    client.setCancelled({});
+    progress.reset();
+    return run;
+}
+
+bool PortalSender::chooseTaxa(WarehouseClient &client, const QStringList &names)
+{
+    const Indicia::PortalSettings &portal = client.settings();
+    const QString path = AppSettings::portalTaxaPath(settingsDir_);
+    const auto read = Indicia::PortalTaxa::read(path);
+    if (!read) {
+        messages().show(Messages::Kind::Warning, read.reason());
+        return false;
+    }
+    Indicia::PortalTaxa kept = *read;
+    QList<TPortalTaxaDialog::Name> offered;
+    for (const QString &name : names) {
+        TPortalTaxaDialog::Name row{name, {}, {}, kept.find(portal.url, portal.taxonListId, name)};
+        if (const auto found = Indicia::taxonCandidates(client, name))
+            row.candidates = *found;
+        else
+            row.failure = found.reason();
+        offered.append(row);
+    }
+    TPortalTaxaDialog dialog(offered, dialogParent_);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    const QMap<QString, Indicia::PortalTaxa::Choice> chosen = dialog.choices();
+    if (chosen.isEmpty())
+        return false;
+    for (auto it = chosen.constBegin(); it != chosen.constEnd(); ++it)
+        kept.set(portal.url, portal.taxonListId, it.key(), it.value());
+    if (const Outcome<> written = kept.write(path); !written) {
+        messages().show(Messages::Kind::Warning,
+                        QStringLiteral("Die Zuordnung der Sippen kann nicht in %1 gespeichert werden. %2")
+                            .arg(path, written.reason()));
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+QString outcomeText(const Indicia::RecordResult &r)
+{
+    using Kind = Indicia::RecordResult::Kind;
+    switch (r.kind) {
+    case Kind::Sent:
+        return QStringLiteral("gesendet");
+    case Kind::Updated:
+        return r.recognised ? QStringLiteral("im Portal vorhanden, aktualisiert") : QStringLiteral("aktualisiert");
+    case Kind::AlreadySent:
+        return r.recognised ? QStringLiteral("im Portal vorhanden") : QStringLiteral("schon gesendet");
+    case Kind::HeldBack:
+        return QStringLiteral("zurückgehalten");
+    case Kind::Rejected:
+        return QStringLiteral("vom Portal abgelehnt");
+    case Kind::Stale:
+        return QStringLiteral("im Portal geändert");
+    case Kind::Deleted:
+        return QStringLiteral("im Portal gelöscht");
+    case Kind::Failed:
+        return QStringLiteral("fehlgeschlagen");
+    case Kind::NotSent:
+        break;
+    }
+    return QStringLiteral("nicht gesendet");
+}
+
+bool reached(const Indicia::RecordResult &r)
+{
+    using Kind = Indicia::RecordResult::Kind;
+    return r.kind == Kind::Sent || r.kind == Kind::Updated || r.kind == Kind::AlreadySent;
+}
+
+} // namespace
 
 void PortalSender::send(const QList<RecordFolder::Entry> &entries)
 {
@@ -103,12 +237,17 @@ void PortalSender::send(const QList<RecordFolder::Entry> &entries)
     for (const RecordFolder::Entry &entry : entries) {
         if (entry.isRecord()) {
             records.append({entry.fileName, entry.sha256, entry.record});
-            if (state.journal.stateOfHash(portal->url, entry.fileName, entry.sha256)
-                == Indicia::SendJournal::State::Deleted)
+            if (state.stateOf(entry) == Indicia::SendJournal::State::Deleted)
                 deleted.append(entry.fileName);
         } else {
             leftOut.append(RecordFolder::leftOutName(entry));
         }
+    }
+    if (records.isEmpty()) {
+        messages().show(Messages::Kind::Information,
+                        QStringLiteral("Keine der gewählten Dateien ist eine einzelne Aufnahme; nicht gesendet: ")
+                            + leftOut.join(QStringLiteral("; ")));
+        return;
     }
     // A sample deleted in the portal goes again only when the user says so,
     // once, as a new sample.
@@ -127,106 +266,111 @@ void PortalSender::send(const QList<RecordFolder::Entry> &entries)
         if (messages().ask(text, buttons) == Messages::Answer::Yes)
             sendAgain = QSet<QString>(deleted.cbegin(), deleted.cend());
     }
-    if (records.isEmpty()) {
-        messages().show(Messages::Kind::Information,
-                        QStringLiteral("Keine der gewählten Dateien ist eine einzelne Aufnahme; nicht gesendet: ")
-                            + leftOut.join(QStringLiteral("; ")));
-        return;
-    }
 
-    const QString key = secretKey(*portal);
     QString note = QStringLiteral("Passwort für Benutzer %1 bei %2:").arg(portal->userId).arg(portal->url);
-    QList<Indicia::RecordResult> results;
+    QString notStored;
+    QHash<QString, Indicia::RecordResult> results;
     Indicia::RunOutcome run;
+    std::unique_ptr<WarehouseClient> client;
+    QList<Indicia::RecordToSend> pending = records;
     for (;;) {
-        QString secret = runSecrets().value(key);
-        if (secret.isEmpty())
-            secret = secretStore().read(key).value_or(QString());
-        if (secret.isEmpty()) {
-            TPortalLogin login(note, dialogParent_);
-            if (login.exec() != QDialog::Accepted || login.password().isEmpty())
-                return;
-            secret = login.password();
-            if (!secretStore().write(key, secret))
-                runSecrets().insert(key, secret);
+        const std::optional<QString> secret = password(*portal, note, notStored);
+        if (!secret)
+            return;
+        client = std::make_unique<WarehouseClient>(*portal, *secret);
+        run = runOnce(*client, pending, sendAgain);
+        QList<Indicia::RecordToSend> rest;
+        for (qsizetype i = 0; i < run.results.size(); ++i) {
+            results.insert(run.results[i].fileName, run.results[i]);
+            if (run.results[i].kind == Indicia::RecordResult::Kind::NotSent)
+                rest.append(pending[i]);
         }
-        WarehouseClient client(*portal, secret);
-        Indicia::PortalRun sending(client, *installation, AppSettings::sendJournalPath(settingsDir_));
-        sending.setSendAgain(sendAgain);
-        if (const auto choices = Indicia::PortalTaxa::read(AppSettings::portalTaxaPath(settingsDir_)))
-            sending.setTaxonChoices(*choices);
-        QProgressDialog progress(QStringLiteral("Aufnahmen werden an das Portal gesendet …"),
-                                 QStringLiteral("Abbrechen"), 0, int(records.size()), dialogParent_);
-        progress.setWindowTitle(QStringLiteral("Senden"));
-        // The whole program waits: "Abbrechen" is pressed during a request,
-        // and nothing else may start meanwhile.
-        progress.setWindowModality(Qt::ApplicationModal);
-        progress.setMinimumDuration(500);
-        client.setCancelled([&progress] { return progress.wasCanceled(); });
-        run = sending.send(records, [&progress](int done, int total) {
-            progress.setMaximum(total);
-            progress.setValue(done);
-            // "Abbrechen" counts between two records.
-            QApplication::processEvents();
-            return !progress.wasCanceled();
-        });
-        progress.reset();
         if (run.stop != Indicia::RunOutcome::Stop::Unauthorized)
             break;
         // The password is wrong: forgotten, and asked again for the rest.
+        const QString key = secretKey(*portal);
         runSecrets().remove(key);
         secretStore().forget(key);
+        (void)AppSettings::setPasswordStored(settingsDir_, false);
         note = run.stopMessage + QStringLiteral("\n\nBitte das Passwort erneut eingeben:");
-        QList<Indicia::RecordToSend> rest;
-        for (qsizetype i = 0; i < run.results.size(); ++i) {
-            if (run.results[i].kind == Indicia::RecordResult::Kind::NotSent)
-                rest.append(records[i]);
-            else
-                results.append(run.results[i]);
-        }
-        records = rest;
+        pending = rest;
     }
-    results += run.results;
 
-    int sent = 0, updated = 0, already = 0, notSent = 0;
-    QStringList problems, partial;
-    for (const Indicia::RecordResult &r : std::as_const(results)) {
-        switch (r.kind) {
-        case Indicia::RecordResult::Kind::Sent:
-            ++sent;
-            break;
-        case Indicia::RecordResult::Kind::Updated:
-            ++updated;
-            break;
-        case Indicia::RecordResult::Kind::AlreadySent:
-            ++already;
-            break;
-        case Indicia::RecordResult::Kind::NotSent:
-            ++notSent;
-            break;
-        default:
-            problems.append(r.message);
+    // Names the portal lacks: chosen by the user, and those records sent again.
+    const auto unknownNames = [&] {
+        QStringList names;
+        for (const Indicia::RecordResult &r : results)
+            for (const QString &name : r.unknownTaxa)
+                if (!names.contains(name))
+                    names.append(name);
+        return names;
+    };
+    const auto sendChosen = [&] {
+        if (!chooseTaxa(*client, unknownNames()))
+            return;
+        QList<Indicia::RecordToSend> again;
+        for (const Indicia::RecordToSend &record : std::as_const(records))
+            if (!results.value(record.fileName).unknownTaxa.isEmpty())
+                again.append(record);
+        const Indicia::RunOutcome more = runOnce(*client, again, sendAgain);
+        for (const Indicia::RecordResult &r : more.results)
+            results.insert(r.fileName, r);
+        if (more.stop != Indicia::RunOutcome::Stop::None)
+            run = more;
+    };
+    if (run.stop == Indicia::RunOutcome::Stop::None && !unknownNames().isEmpty())
+        sendChosen();
+
+    for (;;) {
+        int sent = 0, updated = 0, already = 0, notSent = 0;
+        QList<TPortalSummary::Row> rows;
+        for (const Indicia::RecordToSend &record : std::as_const(records)) {
+            const Indicia::RecordResult r = results.value(record.fileName);
+            switch (r.kind) {
+            case Indicia::RecordResult::Kind::Sent:
+                ++sent;
+                break;
+            case Indicia::RecordResult::Kind::Updated:
+                ++updated;
+                break;
+            case Indicia::RecordResult::Kind::AlreadySent:
+                ++already;
+                break;
+            case Indicia::RecordResult::Kind::NotSent:
+                ++notSent;
+                break;
+            default:
+                break;
+            }
+            QStringList words;
+            if (!r.message.isEmpty() && r.kind != Indicia::RecordResult::Kind::NotSent)
+                words.append(r.message);
+            // What a record that reached the portal lacks there.
+            if (reached(r) && !r.notSent.isEmpty())
+                words.append(QStringLiteral("In \"%1\" nicht übermittelt: %2").arg(r.fileName, r.notSent.join("; ")));
+            rows.append(
+                {r.fileName.isEmpty() ? record.fileName : r.fileName, outcomeText(r), words.join(QStringLiteral(" "))});
         }
-        const bool reached = r.kind == Indicia::RecordResult::Kind::Sent
-            || r.kind == Indicia::RecordResult::Kind::Updated || r.kind == Indicia::RecordResult::Kind::AlreadySent;
-        if (reached && !r.notSent.isEmpty())
-            partial.append(QStringLiteral("In \"%1\" nicht übermittelt: %2").arg(r.fileName, r.notSent.join("; ")));
+        QStringList lines;
+        lines.append(QStringLiteral("%1 gesendet, %2 aktualisiert, %3 schon gesendet.")
+                         .arg(plural(sent, "Aufnahme", "Aufnahmen"))
+                         .arg(updated)
+                         .arg(already));
+        if (notSent > 0)
+            lines.append(QStringLiteral("%1 nicht gesendet: %2")
+                             .arg(plural(notSent, "Aufnahme", "Aufnahmen"),
+                                  run.stop == Indicia::RunOutcome::Stop::Cancelled ? QStringLiteral("abgebrochen")
+                                                                                   : run.stopMessage));
+        if (!leftOut.isEmpty())
+            lines.append(QStringLiteral("Nicht gesendet, da keine einzelne Aufnahme: ")
+                         + leftOut.join(QStringLiteral("; ")));
+        if (!notStored.isEmpty())
+            lines.append(notStored);
+        TPortalSummary summary(lines.join(u'\n'), rows, !unknownNames().isEmpty(), dialogParent_);
+        summary.exec();
+        lastSummary_ = summary.text();
+        if (!summary.taxaWanted())
+            break;
+        sendChosen();
     }
-    QStringList lines;
-    lines.append(QStringLiteral("%1 gesendet, %2 aktualisiert, %3 schon gesendet.")
-                     .arg(plural(sent, "Aufnahme", "Aufnahmen"))
-                     .arg(updated)
-                     .arg(already));
-    if (notSent > 0)
-        lines.append(QStringLiteral("%1 nicht gesendet: %2")
-                         .arg(plural(notSent, "Aufnahme", "Aufnahmen"),
-                              run.stop == Indicia::RunOutcome::Stop::Cancelled ? QStringLiteral("abgebrochen")
-                                                                               : run.stopMessage));
-    lines += problems;
-    lines += partial;
-    if (!leftOut.isEmpty())
-        lines.append(QStringLiteral("Nicht gesendet, da keine einzelne Aufnahme: ")
-                     + leftOut.join(QStringLiteral("; ")));
-    const bool clean = problems.isEmpty() && notSent == 0;
-    messages().show(clean ? Messages::Kind::Information : Messages::Kind::Warning, lines.join(QStringLiteral("\n\r")));
 }

@@ -1,12 +1,17 @@
 #pragma once
 
+#include <optional>
+
 #include <QList>
+#include <QSet>
 #include <QString>
 
+#include "PortalSend.h"
 #include "RecordFolder.h"
 #include "SendJournal.h"
 
 class QWidget;
+class WarehouseClient;
 
 // Sending records to the recording portal, as the records window starts
 // it: the portal's settings when none are set, the password (from the
@@ -23,15 +28,30 @@ public:
     void send(const QList<RecordFolder::Entry> &entries);
 
     // What the records window shows in "Gesendet" for an entry: the day it
-    // was sent, "geändert" when its file changed since, else nothing.
+    // was sent, "geändert" when its file changed since (or the portal holds
+    // less), "im Portal gelöscht", else nothing.
     struct Column {
         QString url;
         Indicia::SendJournal journal;
+        Indicia::SendJournal::State stateOf(const RecordFolder::Entry &entry) const;
         QString textOf(const RecordFolder::Entry &entry) const;
     };
     static Column column(const QString &settingsDir);
 
+    // The last run's summary as text, as its "Kopieren" gives it.
+    const QString &lastSummary() const { return lastSummary_; }
+
 private:
+    // The run's password: known in this run, from the secret store when it
+    // keeps one, else asked; nothing when the user cancelled. notStored says
+    // why the store did not keep a password typed now.
+    std::optional<QString> password(const Indicia::PortalSettings &portal, const QString &note, QString &notStored);
+    Indicia::RunOutcome runOnce(WarehouseClient &client, const QList<Indicia::RecordToSend> &records,
+                                const QSet<QString> &sendAgain);
+    // "Sippen zuordnen" for names, the choices kept; true when any was made.
+    bool chooseTaxa(WarehouseClient &client, const QStringList &names);
+
     QString settingsDir_;
     QWidget *dialogParent_;
+    QString lastSummary_;
 };

@@ -1,5 +1,8 @@
 #include "AppSettings.h"
 
+#include <QUrl>
+#include <QUrlQuery>
+
 #include "PickedCoordinate.h"
 #include "PortalTaxa.h"
 #include "ProfileFile.h"
@@ -193,6 +196,18 @@ Outcome<> writeDarwinCore(const QString &settingsDir, const DarwinCore::DatasetS
                                  {"ContactEmail", settings.contactEmail.trimmed()}});
 }
 
+namespace {
+
+QString methodsText(const QMap<QString, int> &methods)
+{
+    QUrlQuery query;
+    for (auto it = methods.constBegin(); it != methods.constEnd(); ++it)
+        query.addQueryItem(QString::fromLatin1(QUrl::toPercentEncoding(it.key())), QString::number(it.value()));
+    return query.toString(QUrl::FullyEncoded);
+}
+
+} // namespace
+
 std::optional<Indicia::PortalSettings> readPortal(const QString &settingsDir)
 {
     const ProfileFile profile(settingsPath(settingsDir));
@@ -207,7 +222,25 @@ std::optional<Indicia::PortalSettings> readPortal(const QString &settingsDir)
     portal.taxonListId = number("TaxonListId");
     portal.altitudeAttribute = profile.readString("Portal", "AltitudeAttribute", QString());
     portal.countAttribute = profile.readString("Portal", "CountAttribute", QString());
+    portal.statusAttribute = profile.readString("Portal", "StatusAttribute", QString());
+    // "Methods": the program's method and the term's id, as a URL's query
+    // ("Florist.%20Kartierung=20&…"), so any text fits one line.
+    const QUrlQuery methods(profile.readString("Portal", "Methods", QString()));
+    for (const auto &[text, id] : methods.queryItems(QUrl::FullyDecoded))
+        if (id.toInt() > 0 && !text.isEmpty())
+            portal.methods.insert(text, id.toInt());
     return portal;
+}
+
+bool passwordStored(const QString &settingsDir)
+{
+    return ProfileFile(settingsPath(settingsDir)).readString("Portal", "PasswordStored", QString()) == u"1";
+}
+
+Outcome<> setPasswordStored(const QString &settingsDir, bool stored)
+{
+    return ProfileFile(settingsPath(settingsDir))
+        .writeStrings("Portal", {{"PasswordStored", stored ? QStringLiteral("1") : QStringLiteral("0")}});
 }
 
 Outcome<> writePortal(const QString &settingsDir, const Indicia::PortalSettings &portal)
@@ -222,7 +255,9 @@ Outcome<> writePortal(const QString &settingsDir, const Indicia::PortalSettings 
                        {"SurveyId", QString::number(portal.surveyId)},
                        {"TaxonListId", QString::number(portal.taxonListId)},
                        {"AltitudeAttribute", portal.altitudeAttribute},
-                       {"CountAttribute", portal.countAttribute}});
+                       {"CountAttribute", portal.countAttribute},
+                       {"StatusAttribute", portal.statusAttribute},
+                       {"Methods", methodsText(portal.methods)}});
 }
 
 QString sendJournalPath(const QString &settingsDir)

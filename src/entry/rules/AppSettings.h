@@ -89,10 +89,15 @@ Outcome<QUuid> installationNamespace(const QString &settingsDir);
 Outcome<> writeDarwinCore(const QString &settingsDir, const DarwinCore::DatasetSettings &settings);
 
 // The recording portal of section Portal (keys Url, WebsiteId, UserId,
-// SurveyId, TaxonListId, AltitudeAttribute, CountAttribute); nothing when no
-// Url is set. The password is never among them.
+// SurveyId, TaxonListId, AltitudeAttribute, CountAttribute, StatusAttribute,
+// Methods); nothing when no Url is set. The password is never among them.
 std::optional<Indicia::PortalSettings> readPortal(const QString &settingsDir);
 Outcome<> writePortal(const QString &settingsDir, const Indicia::PortalSettings &portal);
+// Whether the desktop's secret store holds the portal's password: it is
+// asked for it only then, so a first run asks the user before the store is
+// touched. Never the password itself.
+bool passwordStored(const QString &settingsDir);
+Outcome<> setPasswordStored(const QString &settingsDir, bool stored);
 // The journal of what was sent, beside the settings.
 QString sendJournalPath(const QString &settingsDir);
 // The user's choices for names the portal does not know, beside the settings.
