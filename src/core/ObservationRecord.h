@@ -16,6 +16,11 @@ struct TaxonRow {
     bool operator==(const TaxonRow &) const = default;
 };
 
+// The sample types the form offers, "text|image" as its combo keeps them;
+// the text is what a record file holds.
+inline constexpr const char *SampleTypes[] = {"Florist. Kartierung|0", "FlorKart Kurznotiz|2", "FlorKart Einzelnotiz|1",
+                                              "FlorKart Punktdaten|3"};
+
 // The system a record's reference is given in, read once from what its combo
 // box shows: the code the file writes and the system whose check runs. A
 // chosen item is its code alone; a text the user typed over the combo stays

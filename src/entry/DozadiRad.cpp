@@ -145,9 +145,7 @@ void TForm1::setupControls()
             setBaseColour(w, RequiredColour);
 
     // Each item keeps "text|image" as stored; the combo shows the text.
-    const char *sampleTypes[] = {"Florist. Kartierung|0", "FlorKart Kurznotiz|2", "FlorKart Einzelnotiz|1",
-                                 "FlorKart Punktdaten|3"};
-    for (const char *item : sampleTypes) {
+    for (const char *item : SampleTypes) {
         const QString stored = QString::fromUtf8(item);
         const int image = stored.section(u'|', 1).toInt();
         m_ui->LMDImageComboBox1->addItem(sampleTypeImage(image), stored.section(u'|', 0, 0), stored);

@@ -16,15 +16,21 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTimer>
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "AppSettings.h"
 #include "CsvExport.h"
 #include "DarwinCoreCheck.h"
 #include "FakeWarehouse.h"
+#include "PortalTaxa.h"
 #include "ProfileFile.h"
 #include "RecordFile.h"
 #include "RecordsWindow.h"
@@ -61,7 +67,9 @@ private slots:
     void darwinCoreOfThreeByKeyboard();
     void darwinCoreOfTheSavedRecordFromTheMenu();
     void sendToThePortalByKeyboard();
+    void portalSetUpByNameAndAnUnknownNameChosen();
     void newWindowsShowEveryControlWhole();
+    void summaryOfManyRecordsFitsTheScreen();
 
 private:
     template<class T = QWidget>
@@ -807,8 +815,106 @@ void TestRecords::sendToThePortalByKeyboard()
     }
 }
 
+// "Datei" → "Portal einrichten…" by keys: address, website, user, password,
+// "Verbinden", the survey by its title, the taxon list's number, OK; the attributes proposed by their
+// captions. Then "Aufnahmen", Ctrl+A, "Senden…" with a name the portal's list
+// lacks: "Sippen zuordnen" lists the list's Carex names, Enter takes the
+// first, the record is sent with it, and the choice is kept.
+void TestRecords::portalSetUpByNameAndAnUnknownNameChosen()
+{
+    FakeWarehouse warehouse;
+    ObservationRecord sedge = record("Seggenried", "17.05.2010");
+    sedge.spatialReference = "6505/2";
+    sedge.system = SystemChoice::spatial("QQQ");
+    sedge.taxa = {{"Carex flavescens", "*", "", "3"}, {"Abies alba", "*", "", ""}};
+    writeRecord("segge.csv", sedge);
+
+    DialogsTyped typed;
+    QString connected;
+    bool surveyFocused = false;
+    bool started = false;
+    typeIntoDialogs(typed, fx_.form.get(), [&](QWidget *dialog) {
+        // Once; "Verbinden" waits for the portal while the timer goes on.
+        if (dialog->windowTitle() != u"Portal einrichten" || started)
+            return started;
+        started = true;
+        // The menu's popup has just closed: keys go to the dialog once it is
+        // the active window, as on a desktop.
+        (void)QTest::qWaitForWindowActive(dialog);
+        QTest::keyClicks(QApplication::focusWidget(), warehouse.url());
+        for (const QString &typedText : {QStringLiteral("1"), QStringLiteral("1"), warehouse.secret}) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QTest::keyClicks(QApplication::focusWidget(), typedText);
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::AltModifier);
+        // A button's mnemonic clicks it a moment later, as a click is shown.
+        auto *state = dialog->findChild<QLabel *>("LabelVerbindung");
+        (void)QTest::qWaitFor([&] { return state->text().startsWith("Verbunden"); }, 10000);
+        connected = state->text();
+        surveyFocused = QApplication::focusWidget()->objectName() == u"ComboErhebung";
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_D);
+        // The taxon list is listed nowhere: its number as the operator gives it.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTest::keyClicks(QApplication::focusWidget(), "1");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        return true;
+    });
+    QTest::keyClick(fx_.form.get(), Qt::Key_D, Qt::AltModifier);
+    QTRY_VERIFY(qobject_cast<QMenu *>(QApplication::activePopupWidget()));
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_P);
+    QTRY_VERIFY(!connected.isEmpty());
+    QCOMPARE(connected, QStringLiteral("Verbunden: 1 Erhebung."));
+    QVERIFY(surveyFocused);
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    const auto portal = AppSettings::readPortal(fx_.app->path());
+    QVERIFY(portal);
+    QCOMPARE(portal->url, warehouse.url());
+    QCOMPARE(portal->surveyId, 1);
+    QCOMPARE(portal->altitudeAttribute, QStringLiteral("smpAttr:21"));
+    QCOMPARE(portal->countAttribute, QStringLiteral("occAttr:3"));
+    QCOMPARE(portal->statusAttribute, QString());
+    typed.timer.stop();
+    QApplication::setActiveWindow(fx_.form.get());
+    QTRY_VERIFY(QApplication::focusWidget());
+
+    QStringList candidates;
+    QString said;
+    openRecords([&](TRecordsWindow *window) {
+        auto *table = controlOf<QTableView>(*window, "TabelleAufnahmen");
+        table->setFocus();
+        QTest::keyClick(table, Qt::Key_A, Qt::ControlModifier);
+        DialogsTyped sending;
+        typeIntoDialogs(sending, window, [&](QWidget *dialog) {
+            if (auto *summary = qobject_cast<TPortalSummary *>(dialog))
+                said = summary->text();
+            if (dialog->windowTitle() == u"Sippen zuordnen" && candidates.isEmpty()) {
+                auto *combo = dialog->findChild<QComboBox *>("ComboSippe1");
+                for (int i = 0; i < combo->count(); ++i)
+                    candidates.append(combo->itemText(i));
+            }
+            return false; // Enter
+        });
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_E, Qt::AltModifier);
+        QTRY_VERIFY_WITH_TIMEOUT(!said.isEmpty(), 30000);
+        QCOMPARE(sending.seen.filter("TPortalLogin").size(), 0); // the password of the set-up holds
+    });
+    QCOMPARE(warehouse.faults, QStringList());
+    QCOMPARE(candidates.mid(candidates.size() - 2), QStringList({"nicht senden", "später entscheiden"}));
+    QVERIFY2(candidates.contains("Carex flava L.") && candidates.contains("Carex flacca Schreb."),
+             qPrintable(candidates.join('|')));
+    QVERIFY2(said.startsWith("1 Aufnahme gesendet"), qPrintable(said));
+    QCOMPARE(warehouse.created, 1);
+    const QJsonArray occurrences = warehouse.occurrencesOf(25);
+    QCOMPARE(occurrences.size(), 2);
+    const QString first = candidates.constFirst().section(' ', 0, 1);
+    QCOMPARE(occurrences[0].toObject().value("values").toObject().value("taxon").toString(), first);
+    const auto kept = Indicia::PortalTaxa::read(fx_.app->path() + Indicia::PortalTaxa::FileName);
+    QVERIFY(kept);
+    QCOMPARE(kept->find(warehouse.url(), 1, "Carex flavescens")->portalName, candidates.constFirst());
+}
+
 // The records window with its new button and column, the dataset dialog,
-// the portal's dialogs: at their smallest and at a large size every button,
+// the portal's dialogs, "Sippen zuordnen" and a run's summary: at their smallest and at a large size every button,
 // label and field is shown whole, inside the window. NEMBRA_SCREENSHOTS=dir
 // keeps the pictures.
 void TestRecords::newWindowsShowEveryControlWhole()
@@ -846,6 +952,51 @@ void TestRecords::newWindowsShowEveryControlWhole()
     check(portal, "portal");
     TPortalLogin login("Passwort für Benutzer 1 bei https://warehouse.example.org/:");
     check(login, "anmeldung");
+    TPortalTaxaDialog taxa({{"Carex flavescens", {{8, "Carex flacca", "Schreb.", true, {}, {}}}, {}, {}},
+                            {"Moos spec.", {}, "keine Verbindung zum Portal", {}}});
+    check(taxa, "sippen");
+    TPortalSummary summary("1 Aufnahme gesendet, 0 aktualisiert, 0 schon gesendet.", {{"a.csv", "gesendet", ""}}, true);
+    check(summary, "ergebnis");
+}
+
+// The summary of a run of 200 records, each with the portal's words, on a
+// screen of 1024 × 768: the window stays on the screen, its table scrolls,
+// and its buttons are drawn inside it, where a user reaches them.
+void TestRecords::summaryOfManyRecordsFitsTheScreen()
+{
+    QList<TPortalSummary::Row> rows;
+    for (int i = 0; i < 200; ++i)
+        rows.append({QStringLiteral("aufnahme-%1.csv").arg(i), "vom Portal abgelehnt",
+                     "Das Portal lehnt die Aufnahme ab: Spatial reference is not a recognisable grid square."});
+    TPortalSummary summary("0 Aufnahmen gesendet, 0 aktualisiert, 0 schon gesendet.", rows, false);
+    QVERIFY(showActive(summary));
+    const QRect screen = summary.screen()->availableGeometry();
+    QCOMPARE(screen.size(), QSize(1024, 768));
+    QVERIFY2(summary.frameGeometry().height() <= screen.height(), qPrintable(QString::number(summary.height())));
+    QVERIFY(summary.width() <= screen.width());
+    const QImage shown = summary.grab().toImage();
+    if (qEnvironmentVariableIsSet("NEMBRA_SCREENSHOTS"))
+        shown.save(qEnvironmentVariable("NEMBRA_SCREENSHOTS") + "/ergebnis-200.png");
+    auto *ok = summary.findChild<QPushButton *>("BtnOK");
+    auto *copy = summary.findChild<QPushButton *>("BtnKopieren");
+    for (QPushButton *button : {ok, copy}) {
+        const QRect at(button->mapTo(&summary, QPoint()), button->size());
+        QVERIFY(summary.rect().contains(at));
+        // The button is drawn: its face differs from the window's background
+        // somewhere along its middle line.
+        const QColor background = shown.pixelColor(at.left() - 2 >= 0 ? at.left() - 2 : 0, at.center().y());
+        bool drawn = false;
+        for (int x = at.left(); x <= at.right() && !drawn; ++x)
+            drawn = shown.pixelColor(x, at.center().y()) != background;
+        QVERIFY(drawn);
+    }
+    auto *table = summary.findChild<QTableWidget *>("TabelleErgebnis");
+    QCOMPARE(table->rowCount(), 200);
+    QVERIFY(table->verticalScrollBar()->isVisible());
+    // Enter takes OK; "Kopieren" gives every row.
+    QVERIFY(summary.text().count('\n') == 200);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QVERIFY(!summary.isVisible());
 }
 
 NEMBRA_WIDGET_TEST_MAIN(TestRecords)

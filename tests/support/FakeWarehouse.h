@@ -51,7 +51,7 @@ public:
                 connect(socket, &QTcpSocket::readyRead, this, [this, socket] { serve(socket); });
             }
         });
-        for (const QString &name :
+        for (const char *name :
              {"01-post-sample-mtbqqq.json", "03-post-sample-mtbqyx.json", "05-post-sample-epsg4326.json",
               "06-post-sample-gk-zone3-31467.json", "07-post-sample-gk-zone2-31466.json",
               "11-post-sample-date-range-fields.json", "58-post-sample-with-sample-method.json",
@@ -497,6 +497,14 @@ private:
                     json(QJsonObject{{"data", rows}, {"count", QString::number(rows.size())}}),
                     {}};
         }
+        // What the set-up lists: surveys, a survey's attributes.
+        for (const auto &[asked, file] :
+             {std::pair{"surveys", "52-get-surveys.json"},
+              std::pair{"sample_attributes?restrict_to_survey_id=1", "54-get-sample-attributes-for-survey.json"},
+              std::pair{"occurrence-attributes?restrict_to_survey_id=1",
+                        "55-get-occurrence-attributes-for-survey.json"}})
+            if (resource == QLatin1String(asked))
+                return {200, "application/json", json(recorded(file).value("response_body")), {}};
         if (resource == u"termlists?external_key=indicia%3Asample_methods")
             return {200,
                     "application/json",

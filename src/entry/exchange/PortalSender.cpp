@@ -47,6 +47,21 @@ PortalSender::PortalSender(QString settingsDir, QWidget *dialogParent)
 bool PortalSender::setUp()
 {
     TPortalDialog dialog(AppSettings::readPortal(settingsDir_).value_or(Indicia::PortalSettings()), dialogParent_);
+    // The names chosen for this portal's list, to change them.
+    dialog.setTaxaHandler([this, &dialog](WarehouseClient &client) {
+        const auto kept = Indicia::PortalTaxa::read(AppSettings::portalTaxaPath(settingsDir_));
+        const QStringList names = kept ? kept->of(client.settings().url, client.settings().taxonListId).keys()
+                                       : QStringList();
+        if (names.isEmpty()) {
+            messages().show(Messages::Kind::Information,
+                            QStringLiteral("Für dieses Portal und diese Artenliste sind noch keine Sippen zugeordnet. "
+                                           "Das Senden bietet die Zuordnung an, sobald das Portal einen Namen nicht "
+                                           "kennt."));
+            return;
+        }
+        (void)chooseTaxa(client, names);
+        dialog.activateWindow();
+    });
     if (dialog.exec() != QDialog::Accepted)
         return false;
     if (const Outcome<> written = AppSettings::writePortal(settingsDir_, dialog.settings()); !written) {
@@ -55,7 +70,22 @@ bool PortalSender::setUp()
                             .arg(AppSettings::settingsPath(settingsDir_), written.reason()));
         return false;
     }
+    // The password that connected holds for the run, and goes to the store.
+    if (!dialog.password().isEmpty())
+        (void)keepPassword(dialog.settings(), dialog.password());
     return true;
+}
+
+QString PortalSender::keepPassword(const Indicia::PortalSettings &portal, const QString &secret)
+{
+    const QString key = secretKey(portal);
+    runSecrets().insert(key, secret);
+    if (secretStore().write(key, secret)) {
+        (void)AppSettings::setPasswordStored(settingsDir_, true);
+        return QString();
+    }
+    return QStringLiteral("Das Passwort wurde nicht im Schlüsselbund des Desktops gespeichert; es gilt, bis das "
+                          "Programm beendet wird.");
 }
 
 PortalSender::Column PortalSender::column(const QString &settingsDir)
@@ -107,15 +137,9 @@ std::optional<QString> PortalSender::password(const Indicia::PortalSettings &por
     TPortalLogin login(note, dialogParent_);
     if (login.exec() != QDialog::Accepted || login.password().isEmpty())
         return std::nullopt;
-    const QString secret = login.password();
     // What the user typed holds for this run whatever the store does.
-    runSecrets().insert(key, secret);
-    if (secretStore().write(key, secret))
-        (void)AppSettings::setPasswordStored(settingsDir_, true);
-    else
-        notStored = QStringLiteral("Das Passwort wurde nicht im Schlüsselbund des Desktops gespeichert; es gilt, bis "
-                                   "das Programm beendet wird.");
-    return secret;
+    notStored = keepPassword(portal, login.password());
+    return login.password();
 }
 
 Indicia::RunOutcome PortalSender::runOnce(WarehouseClient &client, const QList<Indicia::RecordToSend> &records,

@@ -48,6 +48,9 @@ private:
     std::optional<QString> password(const Indicia::PortalSettings &portal, const QString &note, QString &notStored);
     Indicia::RunOutcome runOnce(WarehouseClient &client, const QList<Indicia::RecordToSend> &records,
                                 const QSet<QString> &sendAgain);
+    // Keeps a password for the run and in the secret store; why the store
+    // did not keep it, or nothing.
+    QString keepPassword(const Indicia::PortalSettings &portal, const QString &secret);
     // "Sippen zuordnen" for names, the choices kept; true when any was made.
     bool chooseTaxa(WarehouseClient &client, const QStringList &names);
 

@@ -68,6 +68,16 @@ TPortalTaxaDialog::TPortalTaxaDialog(const QList<Name> &names, QWidget *parent)
     m_ui->ButtonBox->button(QDialogButtonBox::Ok)->setDefault(true);
     if (!combos_.isEmpty())
         combos_.constFirst()->setFocus(Qt::OtherFocusReason);
+    // Room for the hint whole and a few names at the narrowest; more names
+    // scroll.
+    setMinimumWidth(440);
+    const QMargins margins = layout()->contentsMargins();
+    m_ui->LabelHinweis->setMinimumHeight(
+        m_ui->LabelHinweis->heightForWidth(minimumWidth() - margins.left() - margins.right()));
+    const int row = combos_.isEmpty()
+        ? 0
+        : combos_.constFirst()->sizeHint().height() + std::max(6, m_ui->Zeilen->verticalSpacing());
+    m_ui->Bereich->setMinimumHeight(row * int(std::min<qsizetype>(names_.size(), 4)) + 4);
     fitToScreen(this, QSize(560, 160 + 32 * int(names_.size())));
 }
 
