@@ -46,7 +46,7 @@ TRecordsWindow::TRecordsWindow(RecordFolder::Catalog &catalog, const QString &da
     applyFormFont(this, 8);
     model_->setHorizontalHeaderLabels({QStringLiteral("Datum"), QStringLiteral("Fundort"), QStringLiteral("Raumbezug"),
                                        QStringLiteral("Raster"), QStringLiteral("Kartierer"), QStringLiteral("Sippen"),
-                                       QStringLiteral("Gesendet"), QStringLiteral("Datei")});
+                                       QStringLiteral("Gesendet"), QStringLiteral("Prüfung"), QStringLiteral("Datei")});
     rows_->setSourceModel(model_);
     rows_->setSortRole(SortRole);
     rows_->setFilterKeyColumn(-1);
@@ -59,7 +59,7 @@ TRecordsWindow::TRecordsWindow(RecordFolder::Catalog &catalog, const QString &da
     table->horizontalHeader()->setStretchLastSection(true);
     table->sortByColumn(Date, Qt::DescendingOrder);
     fill();
-    const int widths[] = {80, 190, 130, 110, 150, 50, 80};
+    const int widths[] = {80, 190, 130, 110, 150, 50, 80, 80};
     for (int column = 0; column < FileName; ++column)
         table->setColumnWidth(column, widths[column]);
 
@@ -75,7 +75,7 @@ TRecordsWindow::TRecordsWindow(RecordFolder::Catalog &catalog, const QString &da
     connect(m_ui->EditSuchen, &QLineEdit::textChanged, this, [this](const QString &text) {
         rows_->setFilterFixedString(text);
         if (rows_->rowCount() > 0)
-            m_ui->TabelleAufnahmen->setCurrentIndex(rows_->index(0, 0));
+            markFirstRow();
         showCount();
     });
     connect(table, &QTableView::doubleClicked, this, [this] { guarded([this] { open(); }); });
@@ -84,6 +84,8 @@ TRecordsWindow::TRecordsWindow(RecordFolder::Catalog &catalog, const QString &da
     connect(m_ui->BtnOeffnen, &QPushButton::clicked, this, [this] { guarded([this] { open(); }); });
     connect(m_ui->BtnZusammenfassen, &QPushButton::clicked, this, [this] { guarded([this] { combine(); }); });
     connect(m_ui->BtnSenden, &QPushButton::clicked, this, [this] { guarded([this] { sendToPortal(); }); });
+    connect(m_ui->BtnPruefstatus, &QPushButton::clicked, this, [this] { guarded([this] { fetchReviews(); }); });
+    connect(table->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { showReview(); });
     connect(m_ui->BtnDarwinCore, &QPushButton::clicked, this, [this] { guarded([this] { exportDarwinCore(); }); });
     connect(m_ui->BtnLoeschen, &QPushButton::clicked, this, [this] { guarded([this] { moveToTrash(); }); });
     connect(m_ui->BtnSchliessen, &QPushButton::clicked, this, &QDialog::reject);
@@ -115,7 +117,10 @@ void TRecordsWindow::fill()
                    cell(r.observers, r.observers),
                    cell(QString::number(e.taxa), e.taxa),
                    cell(sent.textOf(e), e.modified),
+                   cell(sent.reviewText(e), sent.reviewText(e)),
                    cell(e.fileName, e.fileName)};
+            if (const QString said = sent.reviewDetails(e); !said.isEmpty())
+                row[Review]->setToolTip(said);
         } else {
             // In place of the fields: what the file is, or why it is none of ours.
             const QString date = e.kind == RecordFile::Read::Outcome::Combined ? r.date : QString();
@@ -125,6 +130,7 @@ void TRecordsWindow::fill()
                    cell(QString(), QString()),
                    cell(QString(), QString()),
                    cell(e.kind == RecordFile::Read::Outcome::Combined ? QString::number(e.taxa) : QString(), e.taxa),
+                   cell(QString(), QString()),
                    cell(QString(), QString()),
                    cell(e.fileName, e.fileName)};
             for (QStandardItem *item : row) {
@@ -143,8 +149,17 @@ void TRecordsWindow::fill()
     }
     rows_->invalidate();
     if (rows_->rowCount() > 0)
-        m_ui->TabelleAufnahmen->setCurrentIndex(rows_->index(0, 0));
+        markFirstRow();
     showCount();
+    showReview();
+}
+
+void TRecordsWindow::markFirstRow()
+{
+    // The first row is where Enter and the arrow keys start, but no choice:
+    // with nothing selected, sending and exporting take every listed row.
+    m_ui->TabelleAufnahmen->selectionModel()->clearSelection();
+    m_ui->TabelleAufnahmen->selectionModel()->setCurrentIndex(rows_->index(0, 0), QItemSelectionModel::NoUpdate);
 }
 
 void TRecordsWindow::showCount()
@@ -297,6 +312,38 @@ void TRecordsWindow::sendToPortal()
     }
     PortalSender(settingsDir_, this).send(chosen);
     fill();
+}
+
+void TRecordsWindow::fetchReviews()
+{
+    QModelIndexList rows = m_ui->TabelleAufnahmen->selectionModel()->selectedRows();
+    const PortalSender::Column sent = PortalSender::column(settingsDir_);
+    if (rows.isEmpty())
+        for (int row = 0; row < rows_->rowCount(); ++row)
+            rows.append(rows_->index(row, 0));
+    QList<RecordFolder::Entry> chosen;
+    for (const QModelIndex &index : std::as_const(rows)) {
+        const RecordFolder::Entry &entry = entries_[index.data(EntryRole).toInt()];
+        const Indicia::SendJournal::State state = sent.stateOf(entry);
+        if (state == Indicia::SendJournal::State::Sent || state == Indicia::SendJournal::State::Changed)
+            chosen.append(entry);
+    }
+    if (chosen.isEmpty()) {
+        messages().show(Messages::Kind::Information,
+                        QStringLiteral("Keine der Aufnahmen wurde an das Portal gesendet; es gibt keinen Prüfstatus."));
+        return;
+    }
+    PortalSender(settingsDir_, this).fetchReviews(chosen);
+    fill();
+}
+
+void TRecordsWindow::showReview()
+{
+    const QModelIndex current = m_ui->TabelleAufnahmen->currentIndex();
+    const QString said = current.isValid() ? rows_->index(current.row(), Review).data(Qt::ToolTipRole).toString()
+                                           : QString();
+    const QString state = current.isValid() ? rows_->index(current.row(), Review).data().toString() : QString();
+    m_ui->LabelPruefung->setText(said == state ? QString() : said);
 }
 
 void TRecordsWindow::moveToTrash()

@@ -33,13 +33,15 @@ public:
         Grid,
         Observers,
         Taxa,
-        Sent, // the day it went to the portal, or "geändert" since
+        Sent,   // the day it went to the portal, or "geändert" since
+        Review, // what the portal's verifiers decided
         FileName,
         ColumnCount
     };
 
 private:
     void fill();
+    void markFirstRow();
     void showCount();
     // The entries of the selected rows, in the table's order.
     QList<RecordFolder::Entry> selectedEntries() const;
@@ -49,6 +51,10 @@ private:
     void exportDarwinCore();
     // The selected rows, or every listed record not yet sent.
     void sendToPortal();
+    // The selected rows, or every listed record that was sent.
+    void fetchReviews();
+    // The verifiers' words on the current record, below the table.
+    void showReview();
     // The chosen rows' entries as the files are now.
     QList<RecordFolder::Entry> currentEntries(const QModelIndexList &rows);
     void moveToTrash();

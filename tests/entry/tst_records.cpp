@@ -806,6 +806,31 @@ void TestRecords::sendToThePortalByKeyboard()
     QVERIFY2(said.startsWith("0 Aufnahmen gesendet, 0 aktualisiert, 3 schon gesendet."), qPrintable(said));
     QCOMPARE(warehouse.created, 3);
 
+    // A verifier rejects a taxon: "Prüfstatus holen" by keys shows it in
+    // "Prüfung", the reason in the row's tooltip and below the table.
+    const auto journal = Indicia::SendJournal::read(fx_.app->path() + Indicia::SendJournal::FileName);
+    const Indicia::Sent *quadrantSent = journal->find(warehouse.url(), "quadrant.csv");
+    warehouse.verify(quadrantSent->occurrenceIds.value("Quercus robur").toInt(), "R", "", "Nicht Quercus robur.");
+    openRecords([&](TRecordsWindow *window) {
+        QCOMPARE(column(window, TRecordsWindow::Review).count("offen"), 3); // read after the run
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_P, Qt::AltModifier);
+        QTRY_VERIFY2_WITH_TIMEOUT(fx_.msgs->texts().join('|').contains("Prüfstatus von 3 Aufnahmen gelesen"),
+                                  qPrintable(fx_.msgs->texts().join('|')), 10000);
+        QVERIFY2(fx_.msgs->texts().constLast().startsWith(
+                     "Prüfstatus von 3 Aufnahmen gelesen: 0 angenommen, 1 abgelehnt, 0 fraglich, 2 offen."),
+                 qPrintable(fx_.msgs->texts().constLast()));
+        const int row = int(column(window, TRecordsWindow::FileName).indexOf("quadrant.csv"));
+        auto *table = controlOf<QTableView>(*window, "TabelleAufnahmen");
+        QCOMPARE(table->model()->index(row, TRecordsWindow::Review).data().toString(), QStringLiteral("abgelehnt"));
+        QVERIFY(table->model()
+                    ->index(row, TRecordsWindow::Review)
+                    .data(Qt::ToolTipRole)
+                    .toString()
+                    .contains("Quercus robur: core admin: Nicht Quercus robur."));
+        table->setCurrentIndex(table->model()->index(row, 0));
+        QVERIFY(window->findChild<QLabel *>("LabelPruefung")->text().contains("Nicht Quercus robur."));
+    });
+
     // No file the program wrote holds the password.
     QVERIFY(QFile::exists(fx_.app->path() + Indicia::SendJournal::FileName));
     QDirIterator files(fx_.app->path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
@@ -971,7 +996,8 @@ void TestRecords::summaryOfManyRecordsFitsTheScreen()
     TPortalSummary summary("0 Aufnahmen gesendet, 0 aktualisiert, 0 schon gesendet.", rows, false);
     QVERIFY(showActive(summary));
     const QRect screen = summary.screen()->availableGeometry();
-    QCOMPARE(screen.size(), QSize(1024, 768));
+    if (screen.size() != QSize(1024, 768))
+        QSKIP("runs on the screen of 1024 × 768 that tst_records_xga gives it");
     QVERIFY2(summary.frameGeometry().height() <= screen.height(), qPrintable(QString::number(summary.height())));
     QVERIFY(summary.width() <= screen.width());
     const QImage shown = summary.grab().toImage();

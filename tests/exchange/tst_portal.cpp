@@ -17,6 +17,7 @@
 #include "DarwinCoreTerms.h"
 #include "ElevationServer.h"
 #include "FakeWarehouse.h"
+#include "PortalReview.h"
 #include "PortalSend.h"
 #include "PortalTaxa.h"
 #include "RecordFile.h"
@@ -96,6 +97,7 @@ private slots:
     void deletedToldFromChangedAndSentAgainOnce();
     void recognisedByItsKeyAndCorrected();
     void journalThatCannotBeWritten();
+    void verificationReadBack();
 
 private:
     QString journalPath() const { return dir_->filePath(SendJournal::FileName); }
@@ -616,6 +618,61 @@ void TestPortal::journalThatCannotBeWritten()
     QCOMPARE(run.stop, RunOutcome::Stop::Journal);
     QCOMPARE(kinds(run), QList<Kind>({Kind::Sent, Kind::NotSent}));
     QCOMPARE(warehouse.created, 1);
+}
+
+void TestPortal::verificationReadBack()
+{
+    FakeWarehouse warehouse;
+    WarehouseClient client(settings(warehouse.url()), warehouse.secret, 10000);
+    const QList<RecordToSend> records = {
+        toSend("geprueft.csv", "17.05.2024", "6505/2", "QQQ", {"Abies alba", "Quercus robur", "Bufo bufo"}),
+        toSend("offen.csv", "18.05.2024", "6505/2", "QQQ", {"Carex flacca"})};
+    QCOMPARE(kinds(PortalRun(client, Installation, journalPath()).send(records)),
+             QList<Kind>({Kind::Sent, Kind::Sent}));
+    const auto journal = SendJournal::read(journalPath());
+    const Sent *checked = journal->find(warehouse.url(), "geprueft.csv");
+    // As recorded (142–148): one accepted, one rejected with the reason.
+    warehouse.verify(checked->occurrenceIds.value("Abies alba").toInt(), "V", "1",
+                     "Bestätigt: Weiß-Tanne, Nadeln unterseits mit zwei weißen Streifen.");
+    warehouse.verify(checked->occurrenceIds.value("Quercus robur").toInt(), "R", "",
+                     "Abgelehnt: nach dem Foto Quercus petraea, nicht Quercus robur.");
+    const int before = int(warehouse.requests.size());
+    const ReviewRun run = readReviews(client, *journal, {"geprueft.csv", "offen.csv", "nie-gesendet.csv"});
+    QVERIFY(!run.stopped);
+    QCOMPARE(run.failures, QStringList());
+    QCOMPARE(run.reviews.keys(), QStringList({"geprueft.csv", "offen.csv"}));
+    const Review &review = run.reviews["geprueft.csv"];
+    QCOMPARE(review.state, Verification::Rejected);
+    QCOMPARE(review.taxa.value("Abies alba"), Verification::Accepted);
+    QCOMPARE(review.taxa.value("Bufo bufo"), Verification::Open);
+    QCOMPARE(
+        review.comments,
+        QStringList({"Abies alba: core admin: Bestätigt: Weiß-Tanne, Nadeln unterseits mit zwei weißen Streifen.",
+                     "Quercus robur: core admin: Abgelehnt: nach dem Foto Quercus petraea, nicht Quercus robur."}));
+    QCOMPARE(run.reviews["offen.csv"].state, Verification::Open);
+    // One read a record, and the comments only of the decided occurrences.
+    const QStringList asked = warehouse.requests.mid(before);
+    QCOMPARE(asked.filter("occurrences?sample_id=").size(), 2);
+    QCOMPARE(asked.filter("occurrence-comments").size(), 2);
+
+    // Kept beside the settings and read back the same.
+    ReviewFile file;
+    for (auto it = run.reviews.constBegin(); it != run.reviews.constEnd(); ++it)
+        file.set(warehouse.url(), it.key(), it.value());
+    const QString path = dir_->filePath(ReviewFile::FileName);
+    QVERIFY(file.write(path));
+    QCOMPARE(ReviewFile::read(path), file);
+    QCOMPARE(ReviewFile::read(dir_->filePath("fehlt.json")), ReviewFile());
+
+    // A sample's correction that leaves the verified occurrences alone keeps
+    // their verification; the read-back says so.
+    RecordToSend corrected = records[0];
+    corrected.record.description = QStringLiteral("ergänzt");
+    corrected.sha256 = SendJournal::sha256(RecordFile::fileBytes(corrected.record));
+    QCOMPARE(kinds(PortalRun(client, Installation, journalPath()).send({corrected})), QList<Kind>({Kind::Updated}));
+    QCOMPARE(warehouse.occurrencesPut, 0);
+    const auto after = readReviews(client, *SendJournal::read(journalPath()), {"geprueft.csv"});
+    QCOMPARE(after.reviews["geprueft.csv"].taxa.value("Abies alba"), Verification::Accepted);
 }
 
 // The child of the kill test: one run over the four records, as the program

@@ -95,6 +95,7 @@ PortalSender::Column PortalSender::column(const QString &settingsDir)
         column.url = portal->url;
         if (auto journal = Indicia::SendJournal::read(AppSettings::sendJournalPath(settingsDir)))
             column.journal = *journal;
+        column.reviews = Indicia::ReviewFile::read(AppSettings::reviewsPath(settingsDir));
     }
     return column;
 }
@@ -121,6 +122,103 @@ QString PortalSender::Column::textOf(const RecordFolder::Entry &entry) const
         break;
     }
     return QString();
+}
+
+QString PortalSender::Column::reviewText(const RecordFolder::Entry &entry) const
+{
+    if (url.isEmpty() || !entry.isRecord())
+        return QString();
+    const Indicia::Review *review = reviews.find(url, entry.fileName);
+    return review ? Indicia::verificationText(review->state) : QString();
+}
+
+QString PortalSender::Column::reviewDetails(const RecordFolder::Entry &entry) const
+{
+    if (url.isEmpty() || !entry.isRecord())
+        return QString();
+    const Indicia::Review *review = reviews.find(url, entry.fileName);
+    if (!review)
+        return QString();
+    QStringList lines;
+    for (auto it = review->taxa.constBegin(); it != review->taxa.constEnd(); ++it)
+        lines.append(QStringLiteral("%1: %2").arg(it.key(), Indicia::verificationText(it.value())));
+    lines += review->comments;
+    lines.append(QStringLiteral("(gelesen am %1)")
+                     .arg(review->readAt.toLocalTime().toString(QStringLiteral("dd.MM.yyyy HH:mm"))));
+    return lines.join(u'\n');
+}
+
+QString PortalSender::readAndKeepReviews(WarehouseClient &client, const QStringList &fileNames)
+{
+    const auto journal = Indicia::SendJournal::read(AppSettings::sendJournalPath(settingsDir_));
+    if (!journal)
+        return journal.reason();
+    QProgressDialog progress(QStringLiteral("Der Prüfstatus wird gelesen …"), QStringLiteral("Abbrechen"), 0,
+                             int(fileNames.size()), dialogParent_);
+    progress.setWindowTitle(QStringLiteral("Prüfstatus"));
+    progress.setWindowModality(Qt::ApplicationModal);
+    progress.setMinimumDuration(500);
+    client.setCancelled([&progress] { return progress.wasCanceled(); });
+    const Indicia::ReviewRun run = Indicia::readReviews(client, *journal, fileNames, [&progress](int done, int total) {
+        progress.setMaximum(total);
+        progress.setValue(done);
+        QApplication::processEvents();
+        return !progress.wasCanceled();
+    });
+    client.setCancelled({});
+    progress.reset();
+    // What was read is kept, also when the run stopped part way.
+    const QString path = AppSettings::reviewsPath(settingsDir_);
+    Indicia::ReviewFile kept = Indicia::ReviewFile::read(path);
+    for (auto it = run.reviews.constBegin(); it != run.reviews.constEnd(); ++it)
+        kept.set(client.settings().url, it.key(), it.value());
+    QStringList problems = run.failures;
+    if (!run.reviews.isEmpty())
+        if (const Outcome<> written = kept.write(path); !written)
+            problems.append(
+                QStringLiteral("Der Prüfstatus kann nicht in %1 gespeichert werden: %2").arg(path, written.reason()));
+    if (run.stopped)
+        problems.prepend(QStringLiteral("Prüfstatus nicht vollständig gelesen: %1").arg(run.stopMessage));
+    return problems.join(u'\n');
+}
+
+void PortalSender::fetchReviews(const QList<RecordFolder::Entry> &entries)
+{
+    const auto portal = AppSettings::readPortal(settingsDir_);
+    if (!portal || !Indicia::settingsProblem(*portal).isEmpty()) {
+        messages().show(Messages::Kind::Information, QStringLiteral("Bitte richten Sie zuerst das Portal ein."));
+        return;
+    }
+    QStringList names;
+    for (const RecordFolder::Entry &entry : entries)
+        names.append(entry.fileName);
+    QString note = QStringLiteral("Passwort für Benutzer %1 bei %2:").arg(portal->userId).arg(portal->url);
+    QString notStored;
+    const std::optional<QString> secret = password(*portal, note, notStored);
+    if (!secret)
+        return;
+    WarehouseClient client(*portal, *secret);
+    const QString problems = readAndKeepReviews(client, names);
+    const Column now = column(settingsDir_);
+    int counts[4] = {};
+    int read = 0;
+    for (const RecordFolder::Entry &entry : entries)
+        if (const Indicia::Review *review = now.reviews.find(portal->url, entry.fileName)) {
+            ++counts[int(review->state)];
+            ++read;
+        }
+    QStringList lines{QStringLiteral("Prüfstatus von %1 gelesen: %2 angenommen, %3 abgelehnt, %4 fraglich, %5 offen.")
+                          .arg(plural(read, "Aufnahme", "Aufnahmen"))
+                          .arg(counts[int(Indicia::Verification::Accepted)])
+                          .arg(counts[int(Indicia::Verification::Rejected)])
+                          .arg(counts[int(Indicia::Verification::Doubtful)])
+                          .arg(counts[int(Indicia::Verification::Open)])};
+    if (!problems.isEmpty())
+        lines.append(problems);
+    if (!notStored.isEmpty())
+        lines.append(notStored);
+    messages().show(problems.isEmpty() ? Messages::Kind::Information : Messages::Kind::Warning,
+                    lines.join(QStringLiteral("\n\r")));
 }
 
 std::optional<QString> PortalSender::password(const Indicia::PortalSettings &portal, const QString &note,
@@ -344,6 +442,16 @@ void PortalSender::send(const QList<RecordFolder::Entry> &entries)
     };
     if (run.stop == Indicia::RunOutcome::Stop::None && !unknownNames().isEmpty())
         sendChosen();
+    // What the verifiers say of the records in the portal, read after the run.
+    QString reviewProblems;
+    if (run.stop == Indicia::RunOutcome::Stop::None) {
+        QStringList inPortal;
+        for (const Indicia::RecordToSend &record : std::as_const(records))
+            if (reached(results.value(record.fileName)))
+                inPortal.append(record.fileName);
+        if (!inPortal.isEmpty())
+            reviewProblems = readAndKeepReviews(*client, inPortal);
+    }
 
     for (;;) {
         int sent = 0, updated = 0, already = 0, notSent = 0;
@@ -390,6 +498,8 @@ void PortalSender::send(const QList<RecordFolder::Entry> &entries)
                          + leftOut.join(QStringLiteral("; ")));
         if (!notStored.isEmpty())
             lines.append(notStored);
+        if (!reviewProblems.isEmpty())
+            lines.append(reviewProblems);
         TPortalSummary summary(lines.join(u'\n'), rows, !unknownNames().isEmpty(), dialogParent_);
         summary.exec();
         lastSummary_ = summary.text();

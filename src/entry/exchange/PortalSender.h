@@ -6,6 +6,7 @@
 #include <QSet>
 #include <QString>
 
+#include "PortalReview.h"
 #include "PortalSend.h"
 #include "RecordFolder.h"
 #include "SendJournal.h"
@@ -33,10 +34,19 @@ public:
     struct Column {
         QString url;
         Indicia::SendJournal journal;
+        Indicia::ReviewFile reviews;
         Indicia::SendJournal::State stateOf(const RecordFolder::Entry &entry) const;
         QString textOf(const RecordFolder::Entry &entry) const;
+        // "Prüfung": the least favourable state of its taxa, and each taxon's
+        // state with the verifiers' comments.
+        QString reviewText(const RecordFolder::Entry &entry) const;
+        QString reviewDetails(const RecordFolder::Entry &entry) const;
     };
     static Column column(const QString &settingsDir);
+
+    // "Prüfstatus holen": what the portal's verifiers decided on entries
+    // sent, kept for the records window.
+    void fetchReviews(const QList<RecordFolder::Entry> &entries);
 
     // The last run's summary as text, as its "Kopieren" gives it.
     const QString &lastSummary() const { return lastSummary_; }
@@ -51,6 +61,9 @@ private:
     // Keeps a password for the run and in the secret store; why the store
     // did not keep it, or nothing.
     QString keepPassword(const Indicia::PortalSettings &portal, const QString &secret);
+    // The reviews of the named records, read with client and kept; why not,
+    // or nothing.
+    QString readAndKeepReviews(WarehouseClient &client, const QStringList &fileNames);
     // "Sippen zuordnen" for names, the choices kept; true when any was made.
     bool chooseTaxa(WarehouseClient &client, const QStringList &names);
 

@@ -4,6 +4,7 @@
 #include <QUrlQuery>
 
 #include "PickedCoordinate.h"
+#include "PortalReview.h"
 #include "PortalTaxa.h"
 #include "ProfileFile.h"
 #include "SendJournal.h"
@@ -268,6 +269,11 @@ QString sendJournalPath(const QString &settingsDir)
 QString portalTaxaPath(const QString &settingsDir)
 {
     return settingsDir + QLatin1String(Indicia::PortalTaxa::FileName);
+}
+
+QString reviewsPath(const QString &settingsDir)
+{
+    return settingsDir + QLatin1String(Indicia::ReviewFile::FileName);
 }
 
 } // namespace AppSettings

@@ -102,5 +102,7 @@ Outcome<> setPasswordStored(const QString &settingsDir, bool stored);
 QString sendJournalPath(const QString &settingsDir);
 // The user's choices for names the portal does not know, beside the settings.
 QString portalTaxaPath(const QString &settingsDir);
+// What the portal's verifiers decided, as last read, beside the settings.
+QString reviewsPath(const QString &settingsDir);
 
 } // namespace AppSettings
