@@ -1,13 +1,15 @@
 // Sending 1,000 records of 20 taxa to a warehouse on loopback that answers
 // as the recorded one does: the whole run, and the program's own part per
 // record beside the warehouse's time (the warehouse runs in the same
-// thread, its time is counted apart). Run: build/bin/bench_portal
+// thread, its time is counted apart); then reading back their verification.
+// Run: build/bin/bench_portal
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include "FakeWarehouse.h"
+#include "PortalReview.h"
 #include "PortalSend.h"
 #include "SyntheticRecords.h"
 #include "WarehouseClient.h"
@@ -64,6 +66,51 @@ void send1000(benchmark::State &state)
     }
 }
 BENCHMARK(send1000)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// Reading back what the verifiers said of 1,000 sent records of 20 taxa,
+// one taxon of each decided with a comment: the program's own time beside
+// the warehouse's.
+void verification1000(benchmark::State &state)
+{
+    QStringList taxa;
+    for (int t = 0; t < 20; ++t)
+        taxa.append(QStringLiteral("Taxon benchmarkensis %1").arg(t));
+    const QList<Indicia::RecordToSend> chosen = records(1000, taxa);
+    QStringList names;
+    for (const Indicia::RecordToSend &record : chosen)
+        names.append(record.fileName);
+    FakeWarehouse warehouse;
+    warehouse.moreTaxa = taxa;
+    QTemporaryDir dir;
+    Indicia::PortalSettings settings;
+    settings.url = warehouse.url();
+    settings.websiteId = settings.userId = settings.surveyId = settings.taxonListId = 1;
+    settings.countAttribute = QStringLiteral("occAttr:3");
+    WarehouseClient client(settings, warehouse.secret);
+    const QString journalPath = dir.filePath(Indicia::SendJournal::FileName);
+    (void)Indicia::PortalRun(client, QUuid::createUuidV5(QUuid(), QStringLiteral("bench")), journalPath).send(chosen);
+    const auto journal = Indicia::SendJournal::read(journalPath);
+    if (warehouse.created != 1000 || !journal) {
+        state.SkipWithError("the records were not sent");
+        return;
+    }
+    for (const QString &name : std::as_const(names))
+        warehouse.verify(journal->find(warehouse.url(), name)->occurrenceIds.value(taxa[0]).toInt(), "V", "1",
+                         QStringLiteral("Bestätigt."));
+    for (auto _ : state) {
+        const qint64 serverBefore = warehouse.serverNs;
+        QElapsedTimer clock;
+        clock.start();
+        const Indicia::ReviewRun run = Indicia::readReviews(client, *journal, names);
+        const qint64 total = clock.nsecsElapsed();
+        if (run.reviews.size() != 1000 || run.stopped)
+            state.SkipWithError("not every record was read");
+        state.counters["program_s"] = double(total - (warehouse.serverNs - serverBefore)) / 1e9;
+        state.counters["warehouse_s"] = double(warehouse.serverNs - serverBefore) / 1e9;
+        benchmark::DoNotOptimize(run.reviews.size());
+    }
+}
+BENCHMARK(verification1000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace
 

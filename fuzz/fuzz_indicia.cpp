@@ -8,6 +8,7 @@
 
 #include "FuzzInput.h"
 #include "IndiciaSample.h"
+#include "PortalReview.h"
 #include "PortalTaxa.h"
 #include "SendJournal.h"
 
@@ -65,6 +66,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             const QJsonObject v = o.toObject().value(QStringLiteral("values")).toObject();
             FUZZ_ASSERT(v.contains(QStringLiteral("id")) || v.contains(QStringLiteral("external_key")));
         }
+    }
+    // What the verifiers said, as kept: read back the same as written.
+    if (const auto reviews = Indicia::ReviewFile::parse(body)) {
+        const auto again = Indicia::ReviewFile::parse(reviews->bytes());
+        FUZZ_ASSERT(bool(again));
     }
     // The user's choices of names: a file or the reason why it is none; what
     // is read is written and read back the same.

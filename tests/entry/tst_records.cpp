@@ -35,6 +35,7 @@
 #include "RecordFile.h"
 #include "RecordsWindow.h"
 #include "SampleRecord.h"
+#include "SecretStore.h"
 #include "SendJournal.h"
 #include "TStringGrid.h"
 #include "WidgetTest.h"
@@ -736,9 +737,31 @@ void TestRecords::darwinCoreOfTheSavedRecordFromTheMenu()
 // asked again), three samples in the warehouse and the one with a taxon it
 // lacks held back with its message; again: nothing new. The password is in
 // no file the program wrote.
+// A desktop keyring that never keeps anything in time, and says what it
+// was asked.
+struct SlowKeyring : SecretStore {
+    QStringList asked;
+    std::optional<QString> read(const QString &) override
+    {
+        asked.append("read");
+        return std::nullopt;
+    }
+    bool write(const QString &, const QString &) override
+    {
+        asked.append("write");
+        return false;
+    }
+    void forget(const QString &) override { asked.append("forget"); }
+};
+
 void TestRecords::sendToThePortalByKeyboard()
 {
     FakeWarehouse warehouse;
+    SlowKeyring keyring;
+    setSecretStore(&keyring);
+    struct Restore {
+        ~Restore() { setSecretStore(nullptr); }
+    } restore;
     {
         QFile ini(fx_.app->path() + "Nembra.ini");
         QVERIFY(ini.open(QIODevice::Append));
@@ -762,7 +785,7 @@ void TestRecords::sendToThePortalByKeyboard()
     writeRecord("buchen.csv", beech);
 
     QString said;
-    auto sendAll = [&](const QStringList &passwords) {
+    auto sendAll = [&](const QStringList &passwords, int datesShown = 3) {
         QStringList asked;
         said.clear();
         openRecords([&](TRecordsWindow *window) {
@@ -788,7 +811,8 @@ void TestRecords::sendToThePortalByKeyboard()
             QTRY_VERIFY_WITH_TIMEOUT(!said.isEmpty(), 30000);
             QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeModalWidget() == window, 10000);
             QCOMPARE(asked, QStringList(passwords.size(), "Anmeldung beim Portal"));
-            QCOMPARE(column(window, TRecordsWindow::Sent).count(QDate::currentDate().toString("dd.MM.yyyy")), 3);
+            QCOMPARE(column(window, TRecordsWindow::Sent).count(QDate::currentDate().toString("dd.MM.yyyy")),
+                     datesShown);
         });
     };
     sendAll({"falsch", warehouse.secret});
@@ -798,7 +822,10 @@ void TestRecords::sendToThePortalByKeyboard()
     QVERIFY2(said.contains("Die Aufnahme \"buchen.csv\" wird nicht gesendet: Das Portal kennt die Sippe nicht: "
                            "Fagus sylvatica"),
              qPrintable(said));
-    // No secret store here: the user is told the password was not kept.
+    // The keyring was not asked before the user typed (nothing was stored
+    // there), could not keep what was typed, and the run went on with it;
+    // the user is told the password was not kept.
+    QCOMPARE(keyring.asked, QStringList({"write", "forget", "write"}));
     QVERIFY2(said.contains("nicht im Schlüsselbund"), qPrintable(said));
 
     // Again: the password kept for the run, nothing new.
@@ -830,6 +857,29 @@ void TestRecords::sendToThePortalByKeyboard()
         table->setCurrentIndex(table->model()->index(row, 0));
         QVERIFY(window->findChild<QLabel *>("LabelPruefung")->text().contains("Nicht Quercus robur."));
     });
+
+    // Deleted in the portal and corrected here: shown as such, never as
+    // "geändert"; "Senden…" asks once, and "Erneut senden" makes a new
+    // sample under a new key.
+    warehouse.deleteSample(quadrantSent->sampleId.toInt());
+    ObservationRecord corrected = quadrant;
+    corrected.description = "nachgetragen";
+    writeRecord("quadrant.csv", corrected);
+    sendAll({}, 2);
+    QCOMPARE(warehouse.created, 3);
+    QVERIFY2(said.contains("im Portal gelöscht"), qPrintable(said));
+    openRecords(
+        [&](TRecordsWindow *window) { QVERIFY(column(window, TRecordsWindow::Sent).contains("im Portal gelöscht")); });
+    fx_.msgs->answers = {Messages::Answer::Yes};
+    const qsizetype asked = fx_.msgs->shown.size();
+    sendAll({});
+    QCOMPARE(fx_.msgs->shown.size(), asked + 1);
+    QVERIFY(fx_.msgs->shown.constLast().text.startsWith("Diese Aufnahme wurde im Portal gelöscht: quadrant.csv"));
+    QVERIFY(!fx_.msgs->shown.constLast().buttons.yesIsDefault);
+    QCOMPARE(warehouse.created, 4);
+    sendAll({});
+    QCOMPARE(warehouse.created, 4);
+    QCOMPARE(fx_.msgs->shown.size(), asked + 1);
 
     // No file the program wrote holds the password.
     QVERIFY(QFile::exists(fx_.app->path() + Indicia::SendJournal::FileName));

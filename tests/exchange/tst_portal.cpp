@@ -241,6 +241,27 @@ void TestPortal::noConnectionKeepsTheRest()
     QVERIFY2(run.results[3].message.contains("keine Antwort des Portals innerhalb von 1 Sekunden"),
              qPrintable(run.results[3].message));
 
+    // "Abbrechen" ends the request that waits, not after its limit: the
+    // run says it was cancelled, not that the portal did not answer.
+    WarehouseClient patient(settings(QStringLiteral("http://%1/").arg(silent.host())), "geheim", 120000);
+    int asked = 0;
+    patient.setCancelled([&] { return ++asked > 3; });
+    run = PortalRun(patient, Installation, journalPath()).send(fourRecords());
+    QCOMPARE(run.stop, RunOutcome::Stop::Cancelled);
+    QCOMPARE(run.results[0].message, QStringLiteral("abgebrochen"));
+
+    // A portal that moved: its new address named, the password not sent there.
+    ElevationServer moved;
+    moved.location = "https://neu.example.org/index.php/services/rest/taxa/search?x=1";
+    WarehouseClient redirected(settings(QStringLiteral("http://%1/").arg(moved.host())), "geheim", 5000);
+    run = PortalRun(redirected, Installation, journalPath()).send(fourRecords().mid(0, 1));
+    QCOMPARE(run.stop, RunOutcome::Stop::NoConnection);
+    QCOMPARE(run.stopMessage,
+             QStringLiteral("Das Portal ist umgezogen: Es verweist auf "
+                            "https://neu.example.org/index.php/services/rest/taxa/search. Bitte die "
+                            "Adresse unter \"Portal einrichten…\" prüfen."));
+    QCOMPARE(moved.paths.size(), 1);
+
     const quint16 port = silent.port();
     silent.stop();
     WarehouseClient gone(settings(QStringLiteral("http://127.0.0.1:%1/").arg(port)), "geheim", 5000);
