@@ -165,8 +165,9 @@ void TRecordsWindow::markFirstRow()
 void TRecordsWindow::showCount()
 {
     const int all = model_->rowCount(), shown = rows_->rowCount();
-    m_ui->LabelAnzahl->setText(shown == all ? QStringLiteral("%1 Dateien").arg(all)
-                                            : QStringLiteral("%1 von %2 Dateien").arg(shown).arg(all));
+    const QString files = all == 1 ? QStringLiteral("Datei") : QStringLiteral("Dateien");
+    m_ui->LabelAnzahl->setText(shown == all ? QStringLiteral("%1 %2").arg(all).arg(files)
+                                            : QStringLiteral("%1 von %2 %3").arg(shown).arg(all).arg(files));
 }
 
 QList<RecordFolder::Entry> TRecordsWindow::selectedEntries() const

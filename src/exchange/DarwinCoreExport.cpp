@@ -88,7 +88,7 @@ Selection selectRecords(const QList<RecordFolder::Entry> &entries)
     Selection selection;
     QList<RecordFolder::Entry> singles;
     for (const RecordFolder::Entry &entry : entries) {
-        if (!entry.isRecord()) {
+        if (!RecordFolder::exchangeable(entry)) {
             selection.leftOut.append(RecordFolder::leftOutName(entry));
             continue;
         }

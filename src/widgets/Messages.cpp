@@ -46,12 +46,19 @@ QString chooseSavePath(const Messages::SaveDialog &dialog)
     if (QFileInfo(path).suffix().isEmpty() && !dialog.defaultSuffix.isEmpty())
         path += u'.' + dialog.defaultSuffix;
     path = QFileInfo(path).absoluteFilePath();
+    if (!dialog.requiredSuffix.isEmpty()
+        && QFileInfo(path).suffix().compare(dialog.requiredSuffix, Qt::CaseInsensitive) != 0) {
+        messages().show(Messages::Kind::Warning, dialog.refusal.arg(QFileInfo(path).fileName()));
+        return QString();
+    }
     // Asked here rather than in the dialog, so that a name given without its
     // extension is asked about too.
     if (QFileInfo(path).exists() && !QFileInfo(path).isDir()) {
-        const auto answer = messages().show(
-            Messages::Kind::Confirmation,
-            QStringLiteral("Die Datei \"%1\" existiert bereits.\n\rSoll sie ersetzt werden?").arg(path));
+        const QString question = QStringLiteral("Die Datei \"%1\" existiert bereits.\n\rSoll sie ersetzt werden?")
+                                     .arg(path);
+        const auto answer = dialog.cautiousReplace
+            ? messages().ask(question, {QStringLiteral("&Ersetzen"), QStringLiteral("Abbrechen"), false})
+            : messages().show(Messages::Kind::Confirmation, question);
         if (answer != Messages::Answer::Yes) {
             messages().show(Messages::Kind::Information, QStringLiteral("Speichern abgebrochen"));
             return QString();

@@ -30,6 +30,13 @@ public:
         QString filterPattern;
         QString defaultSuffix;
         QString fileName;
+        // Beyond the record's save: a name with another extension is
+        // refused before any question (what it would replace is no file of
+        // this kind), and "Abbrechen" is what Enter presses when the file
+        // exists.
+        QString requiredSuffix;
+        QString refusal; // German, with %1 for the chosen file's name
+        bool cautiousReplace = false;
     };
 
     // A file to read: the filters as "Name (*.a *.b)", the first chosen.

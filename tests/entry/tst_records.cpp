@@ -315,7 +315,9 @@ void TestRecords::unsavedFormIsAskedAbout()
     fx_.msgs->answers = {Messages::Answer::Cancel};
     QVERIFY(!fx_.form->openRecord(path));
     QCOMPARE(fx_.msgs->shown.constLast().buttons.no, QStringLiteral("Abbrechen"));
-    QVERIFY(!fx_.msgs->shown.constLast().buttons.yesIsDefault);
+    for (const RecordingMessages::Shown &box : std::as_const(fx_.msgs->shown))
+        if (box.text.contains("existiert bereits"))
+            QVERIFY(!box.buttons.yesIsDefault);
     QCOMPARE(control<QLineEdit>("Edit3")->text(), QStringLiteral("Getippt"));
     QVERIFY(fx_.form->openRecord(path));
     QCOMPARE(control<QLineEdit>("Edit3")->text(), QStringLiteral("Wegrand"));
@@ -676,9 +678,29 @@ void TestRecords::darwinCoreOfThreeByKeyboard()
     // Again: no dataset dialog, the replace question, the same identifiers.
     openRecords([&](TRecordsWindow *window) { exportChosen(window, {"QFileDialog"}); });
     QVERIFY2(fx_.msgs->texts().join('|').contains("existiert bereits"), qPrintable(fx_.msgs->texts().join('|')));
+    // The replace question is the cautious one: Enter keeps the file.
+    for (const RecordingMessages::Shown &box : std::as_const(fx_.msgs->shown))
+        if (box.text.contains("existiert bereits"))
+            QVERIFY(!box.buttons.yesIsDefault);
     const QByteArray again = DarwinCoreCheck::unzipStored(bytesOf(zipPath))["event.txt"];
     for (const QString &id : std::as_const(eventIds))
         QVERIFY(again.contains(id.toUtf8()));
+
+    // An archive under a record file's name is refused before anything is
+    // asked about replacing that file, which stays as it was.
+    fx_.msgs->shown.clear();
+    fx_.msgs->desktopSaveDialog = false;
+    fx_.msgs->savePath = data("quadrant.csv");
+    const QByteArray recordBefore = bytesOf(data("quadrant.csv"));
+    QVERIFY(!recordBefore.isEmpty());
+    openRecords([&](TRecordsWindow *) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_D, Qt::AltModifier);
+        QTRY_VERIFY(!fx_.msgs->shown.isEmpty());
+    });
+    QCOMPARE(fx_.msgs->shown.size(), 1);
+    QVERIFY2(fx_.msgs->shown.constFirst().text.startsWith("Ein Darwin-Core-Archiv wird als .zip-Datei gespeichert"),
+             qPrintable(fx_.msgs->shown.constFirst().text));
+    QCOMPARE(bytesOf(data("quadrant.csv")), recordBefore);
 }
 
 // "Als Darwin Core exportieren…" in the menu: only for a saved record, and
@@ -875,7 +897,9 @@ void TestRecords::sendToThePortalByKeyboard()
     sendAll({});
     QCOMPARE(fx_.msgs->shown.size(), asked + 1);
     QVERIFY(fx_.msgs->shown.constLast().text.startsWith("Diese Aufnahme wurde im Portal gelöscht: quadrant.csv"));
-    QVERIFY(!fx_.msgs->shown.constLast().buttons.yesIsDefault);
+    for (const RecordingMessages::Shown &box : std::as_const(fx_.msgs->shown))
+        if (box.text.contains("existiert bereits"))
+            QVERIFY(!box.buttons.yesIsDefault);
     QCOMPARE(warehouse.created, 4);
     sendAll({});
     QCOMPARE(warehouse.created, 4);
@@ -1019,7 +1043,10 @@ void TestRecords::newWindowsShowEveryControlWhole()
             }
         }
     };
-    openRecords([&](TRecordsWindow *window) { check(*window, "aufnahmen"); });
+    openRecords([&](TRecordsWindow *window) {
+        QCOMPARE(window->findChild<QLabel *>("LabelAnzahl")->text(), QStringLiteral("1 Datei"));
+        check(*window, "aufnahmen");
+    });
     TDarwinCoreDialog dataset(DarwinCore::proposedSettings("Käthe Böhm"));
     check(dataset, "datensatz");
     TPortalDialog portal(

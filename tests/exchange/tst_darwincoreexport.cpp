@@ -209,6 +209,13 @@ void TestDarwinCoreExport::selection()
     QCOMPARE(s.fileName, QStringLiteral("Nembra_01_05_2010-02_05_2010_bis_03_06_2010"));
     QCOMPARE(selectRecords({entry("a.csv", Kind::Record, "01.05.2010", 1)}).fileName,
              QStringLiteral("Nembra_01_05_2010"));
+    // A file naming one taxon on two lines (letter case aside) would give two
+    // rows one occurrenceID: named and left out.
+    RecordFolder::Entry twice = entry("zweimal.csv", Kind::Record, "01.05.2010", 2);
+    twice.record.taxa[1].name = QStringLiteral("taxon 0");
+    const Selection withTwice = selectRecords({twice, entry("a.csv", Kind::Record, "01.05.2010", 1)});
+    QCOMPARE(withTwice.records.size(), 1);
+    QCOMPARE(withTwice.leftOut, QStringList({"zweimal.csv (nennt die Sippe \"taxon 0\" zweimal)"}));
 }
 
 void TestDarwinCoreExport::closingMessage_data()

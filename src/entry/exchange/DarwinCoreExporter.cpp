@@ -107,18 +107,15 @@ void DarwinCoreExporter::exportFiles(const QList<RecordFolder::Entry> &entries)
     dialog.filterPattern = QStringLiteral("*.zip");
     dialog.defaultSuffix = QStringLiteral("zip");
     dialog.fileName = selection.fileName;
+    // A zip under another name would pass for what it is not (a record file
+    // of the data folder, say): refused before anything is asked.
+    dialog.requiredSuffix = QStringLiteral("zip");
+    dialog.refusal = QStringLiteral("Ein Darwin-Core-Archiv wird als .zip-Datei gespeichert, nicht als \"%1\". Es "
+                                    "wurde nichts gespeichert.");
+    dialog.cautiousReplace = true;
     const QString path = chooseSavePath(dialog);
     if (path.isEmpty())
         return;
-    // A zip under another name would pass for what it is not (a record file
-    // of the data folder, say).
-    if (QFileInfo(path).suffix().compare(QLatin1String("zip"), Qt::CaseInsensitive) != 0) {
-        messages().show(Messages::Kind::Warning,
-                        QStringLiteral("Ein Darwin-Core-Archiv wird als .zip-Datei gespeichert, nicht als \"%1\". "
-                                       "Es wurde nichts gespeichert.")
-                            .arg(QFileInfo(path).fileName()));
-        return;
-    }
     QByteArray zip;
     {
         Busy busy;

@@ -357,7 +357,7 @@ void PortalSender::send(const QList<RecordFolder::Entry> &entries)
     QStringList leftOut, deleted;
     const Column state = column(settingsDir_);
     for (const RecordFolder::Entry &entry : entries) {
-        if (entry.isRecord()) {
+        if (RecordFolder::exchangeable(entry)) {
             records.append({entry.fileName, entry.sha256, entry.record});
             if (state.stateOf(entry) == Indicia::SendJournal::State::Deleted)
                 deleted.append(entry.fileName);

@@ -11,6 +11,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 
 #include "AtomicFile.h"
 #include "CsvExport.h"
@@ -75,11 +76,26 @@ QList<Listed> listCsvFiles(const QString &folder)
 
 } // namespace
 
+QString exchangeProblem(const Entry &entry)
+{
+    if (!entry.isRecord())
+        return QString();
+    QSet<QString> seen;
+    for (const TaxonRow &taxon : entry.record.taxa) {
+        const QString key = taxon.name.toCaseFolded();
+        if (seen.contains(key))
+            return QStringLiteral("nennt die Sippe \"%1\" zweimal").arg(taxon.name);
+        seen.insert(key);
+    }
+    return QString();
+}
+
 QString leftOutName(const Entry &entry)
 {
     const QString why = entry.kind == RecordFile::Read::Outcome::Combined
         ? QStringLiteral("fasst %1 Aufnahmen zusammen").arg(entry.records)
-        : entry.note;
+        : entry.isRecord() ? exchangeProblem(entry)
+                           : entry.note;
     return QStringLiteral("%1 (%2)").arg(entry.fileName, why);
 }
 

@@ -42,8 +42,19 @@ struct Entry {
     bool isRecord() const { return kind == RecordFile::Read::Outcome::Record; }
 };
 
-// An entry that is no single record as it is named where it was left out:
-// "name (fasst 3 Aufnahmen zusammen)", "name (why it is none of ours)".
+// Why a single record cannot leave for an archive or a portal as it is,
+// German; empty when it can. A taxon named twice would give two rows one
+// identifier.
+QString exchangeProblem(const Entry &entry);
+// Whether an entry can leave for an archive or a portal.
+inline bool exchangeable(const Entry &entry)
+{
+    return entry.isRecord() && exchangeProblem(entry).isEmpty();
+}
+
+// An entry that is not exchangeable as it is named where it was left out:
+// "name (fasst 3 Aufnahmen zusammen)", "name (why it is none of ours)",
+// "name (nennt die Sippe "…" zweimal)".
 QString leftOutName(const Entry &entry);
 
 // Reads one file; the cache below calls it for new and changed files only.
