@@ -220,6 +220,7 @@ QStringList eventTerms()
             QStringLiteral("year"),
             QStringLiteral("month"),
             QStringLiteral("day"),
+            QStringLiteral("verbatimEventDate"),
             QStringLiteral("countryCode"),
             QStringLiteral("locality"),
             QStringLiteral("decimalLatitude"),
@@ -275,13 +276,20 @@ Archive buildArchive(const QList<SourceRecord> &records, const QUuid &installati
         }
         const QString id = eventId(installation, source.fileName);
         const auto [low, high] = elevations(r.altitude);
+        // An open period goes as its known end, the record's words beside it.
+        const IsoDate iso = isoDateOf(*date, r.date);
+        QStringList remarks;
+        for (const QString &remark : {r.description, iso.openRemark})
+            if (!remark.isEmpty())
+                remarks.append(remark);
         QString observers = r.observers;
         observers.replace(QStringLiteral("; "), QStringLiteral(" | "));
         events.append({id,
-                       date->iso,
+                       iso.eventDate,
                        date->year,
                        date->month,
                        date->day,
+                       r.date.trimmed(),
                        QStringLiteral("DE"),
                        r.locality,
                        coordinate(place->latitude),
@@ -296,7 +304,7 @@ Archive buildArchive(const QList<SourceRecord> &records, const QUuid &installati
                        low,
                        high,
                        r.sampleType,
-                       r.description,
+                       remarks.join(QStringLiteral("; ")),
                        observers,
                        QStringLiteral("de"),
                        licenceUrl(dataset.licence),
@@ -304,9 +312,11 @@ Archive buildArchive(const QList<SourceRecord> &records, const QUuid &installati
                        dataset.title});
         for (const TaxonRow &taxon : r.taxa) {
             const bool counted = whole.match(taxon.count).hasMatch();
+            // A count of 0 is an absence: "present" beside it is a conflict.
+            const bool absent = counted && taxon.count.trimmed().toInt() == 0;
             occurrences.append(
                 {id, occurrenceId(installation, source.fileName, taxon.name), QStringLiteral("HumanObservation"),
-                 QStringLiteral("present"), taxon.name, taxonRankOf(taxon.name),
+                 absent ? QStringLiteral("absent") : QStringLiteral("present"), taxon.name, taxonRankOf(taxon.name),
                  counted ? taxon.count.trimmed() : QString(),
                  counted || taxon.count.trimmed().isEmpty() ? QString() : taxon.count,
                  counted || taxon.count.trimmed().isEmpty() ? QString() : QStringLiteral("Anzahl wie notiert"),

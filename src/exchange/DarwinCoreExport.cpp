@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+#include "DarwinCoreTerms.h"
+
 namespace DarwinCore {
 
 QString licenceKey(Licence licence)
@@ -96,7 +98,26 @@ Selection selectRecords(const QList<RecordFolder::Entry> &entries)
         selection.taxa += int(entry.record.taxa.size());
         singles.append(entry);
     }
-    selection.fileName = RecordFolder::datedFileName(QStringLiteral("Nembra_"), singles);
+    // Named for the earliest and the latest day the records cover.
+    QDate first, last;
+    for (const RecordFolder::Entry &entry : std::as_const(singles))
+        if (const auto range = dayRangeOf(entry.record.date)) {
+            for (const QDate &day : {range->first, range->last}) {
+                if (!day.isValid())
+                    continue;
+                if (!first.isValid() || day < first)
+                    first = day;
+                if (!last.isValid() || day > last)
+                    last = day;
+            }
+        }
+    if (!first.isValid()) {
+        selection.fileName = RecordFolder::datedFileName(QStringLiteral("Nembra_"), singles);
+        return selection;
+    }
+    const QString format = QStringLiteral("dd_MM_yyyy");
+    selection.fileName = QStringLiteral("Nembra_") + first.toString(format)
+        + (last == first ? QString() : QStringLiteral("_bis_") + last.toString(format));
     return selection;
 }
 

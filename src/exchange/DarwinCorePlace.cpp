@@ -64,7 +64,12 @@ std::optional<Place> placeOf(const QString &spatialReference, const QString &sys
             return std::nullopt;
         place.latitude = middle->lat;
         place.longitude = middle->lng;
-        place.uncertaintyMetres = std::max(place.uncertaintyMetres, *halfDiagonal);
+        // At least the distance on the ellipsoid from the point given to the
+        // cell's farthest corner: a sphere falls short by up to 17 m.
+        double farthest = *halfDiagonal;
+        for (const MapGrid::LatLng &corner : *corners)
+            farthest = std::max(farthest, MapGrid::geodesicMetres(*middle, corner));
+        place.uncertaintyMetres = std::max(place.uncertaintyMetres, int(std::ceil(farthest)));
         QString ring;
         for (int i = 0; i <= 4; ++i) {
             const MapGrid::LatLng &c = (*corners)[i % 4];

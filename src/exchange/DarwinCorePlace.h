@@ -24,9 +24,9 @@ struct Place {
 
 // The place of a spatial reference in its system ("LTLN", "GKr2" to "GKr5",
 // "QQQ", "QYX") with the record's uncertainty radius in metres (USR, may be
-// empty). A cell gives its middle, at least half its diagonal as the
-// uncertainty, and its outline; Gauss-Krüger goes from DHDN through PROJ as
-// the map grid does. Nothing for a reference that is none of these.
+// empty). A cell gives its middle, as the uncertainty at least the distance
+// on the WGS84 ellipsoid from there to its farthest corner, and its outline; Gauss-Krüger goes from DHDN through PROJ
+// as the map grid does. Nothing for a reference that is none of these.
 std::optional<Place> placeOf(const QString &spatialReference, const QString &systemCode, const QString &radius);
 
 } // namespace DarwinCore

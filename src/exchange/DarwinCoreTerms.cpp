@@ -54,6 +54,44 @@ std::optional<EventDate> eventDateOf(const QString &savedDate)
     return period;
 }
 
+std::optional<DayRange> dayRangeOf(const QString &savedDate)
+{
+    const qsizetype dash = savedDate.indexOf(u'-');
+    const QString from = (dash < 0 ? savedDate : savedDate.left(dash)).trimmed();
+    const QString to = (dash < 0 ? savedDate : savedDate.mid(dash + 1)).trimmed();
+    if (from.isEmpty() && to.isEmpty())
+        return std::nullopt;
+    const auto start = from.isEmpty() ? std::nullopt : oneDate(from);
+    const auto end = to.isEmpty() ? std::nullopt : oneDate(to);
+    if ((!from.isEmpty() && !start) || (!to.isEmpty() && !end))
+        return std::nullopt;
+    DayRange range;
+    if (start)
+        range.first = QDate(start->year.toInt(), start->month.isEmpty() ? 1 : start->month.toInt(),
+                            start->day.isEmpty() ? 1 : start->day.toInt());
+    if (end) {
+        const int year = end->year.toInt();
+        if (!end->day.isEmpty())
+            range.last = QDate(year, end->month.toInt(), end->day.toInt());
+        else if (!end->month.isEmpty())
+            range.last = QDate(year, end->month.toInt(), 1).addMonths(1).addDays(-1);
+        else
+            range.last = QDate(year, 12, 31);
+    }
+    return range;
+}
+
+IsoDate isoDateOf(const EventDate &date, const QString &savedDate)
+{
+    const qsizetype slash = date.iso.indexOf(u'/');
+    if (slash < 0 || !date.iso.contains(QStringLiteral("..")))
+        return {date.iso, QString()};
+    const QString from = date.iso.left(slash), to = date.iso.mid(slash + 1);
+    if (to == u"..")
+        return {from, QStringLiteral("Zeitraum \"%1\": Beginn %2, Ende offen").arg(savedDate.trimmed(), from)};
+    return {to, QStringLiteral("Zeitraum \"%1\": Ende %2, Beginn offen").arg(savedDate.trimmed(), to)};
+}
+
 QString taxonRankOf(const QString &scientificName)
 {
     static const struct {

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include <QDate>
 #include <QString>
 #include <QUuid>
 
@@ -19,6 +20,22 @@ struct EventDate {
 // The date as the record file holds it ("01.05.2010", "05.2010", "2010", a
 // period "A-B", an open one "A-" or "-B"); nothing for a text that is none.
 std::optional<EventDate> eventDateOf(const QString &savedDate);
+
+// The first and the last day a record's date covers ("05.2010": 1 to 31
+// May); the open end of a period is an invalid date.
+struct DayRange {
+    QDate first, last;
+};
+std::optional<DayRange> dayRangeOf(const QString &savedDate);
+
+// What eventDate takes where readers parse ISO 8601-1 only (GBIF's among
+// them): for an open period the known end alone, with a German remark that
+// says which end is open; else the date as eventDateOf gives it.
+struct IsoDate {
+    QString eventDate;
+    QString openRemark; // empty unless the period is open
+};
+IsoDate isoDateOf(const EventDate &date, const QString &savedDate);
 
 // taxonRank where the name says it: "subspecies" (ssp., subsp.), "variety"
 // (var.), "form" (f.), "speciesAggregate" (agg.); empty otherwise.

@@ -317,6 +317,43 @@ std::optional<int> halfDiagonalMetres(const QString &reference, Notation notatio
     return int(std::ceil(EarthRadius * 2 * std::asin(std::sqrt(h)) / 2));
 }
 
+double geodesicMetres(const LatLng &a, const LatLng &b)
+{
+    constexpr double A = 6378137.0, F = 1 / 298.257223563, B = A * (1 - F);
+    const double l = (b.lng - a.lng) * DegToRad;
+    const double u1 = std::atan((1 - F) * std::tan(a.lat * DegToRad));
+    const double u2 = std::atan((1 - F) * std::tan(b.lat * DegToRad));
+    const double sinU1 = std::sin(u1), cosU1 = std::cos(u1), sinU2 = std::sin(u2), cosU2 = std::cos(u2);
+    double lambda = l, sinSigma = 0, cosSigma = 1, sigma = 0, cos2Alpha = 1, cos2SigmaM = 0;
+    for (int i = 0; i < 200; ++i) {
+        const double sinLambda = std::sin(lambda), cosLambda = std::cos(lambda);
+        sinSigma = std::hypot(cosU2 * sinLambda, cosU1 * sinU2 - sinU1 * cosU2 * cosLambda);
+        if (sinSigma == 0)
+            return 0; // the same point
+        cosSigma = sinU1 * sinU2 + cosU1 * cosU2 * cosLambda;
+        sigma = std::atan2(sinSigma, cosSigma);
+        const double sinAlpha = cosU1 * cosU2 * sinLambda / sinSigma;
+        cos2Alpha = 1 - sinAlpha * sinAlpha;
+        cos2SigmaM = cos2Alpha != 0 ? cosSigma - 2 * sinU1 * sinU2 / cos2Alpha : 0;
+        const double c = F / 16 * cos2Alpha * (4 + F * (4 - 3 * cos2Alpha));
+        const double previous = lambda;
+        lambda = l
+            + (1 - c) * F * sinAlpha
+                * (sigma + c * sinSigma * (cos2SigmaM + c * cosSigma * (-1 + 2 * cos2SigmaM * cos2SigmaM)));
+        if (std::abs(lambda - previous) < 1e-12)
+            break;
+    }
+    const double uSquared = cos2Alpha * (A * A - B * B) / (B * B);
+    const double k1 = 1 + uSquared / 16384 * (4096 + uSquared * (-768 + uSquared * (320 - 175 * uSquared)));
+    const double k2 = uSquared / 1024 * (256 + uSquared * (-128 + uSquared * (74 - 47 * uSquared)));
+    const double deltaSigma = k2 * sinSigma
+        * (cos2SigmaM
+           + k2 / 4
+               * (cosSigma * (-1 + 2 * cos2SigmaM * cos2SigmaM)
+                  - k2 / 6 * cos2SigmaM * (-3 + 4 * sinSigma * sinSigma) * (-3 + 4 * cos2SigmaM * cos2SigmaM)));
+    return B * k1 * (sigma - deltaSigma);
+}
+
 int finestLevel(Notation notation)
 {
     return notation == Notation::QQQ ? 3 : 2;

@@ -59,6 +59,9 @@ std::optional<double> metresOutside(const LatLng &wgs84, const QString &referenc
 // Half the diagonal of a cell in metres, rounded up: the radius of the
 // circle around its middle that holds the whole cell.
 std::optional<int> halfDiagonalMetres(const QString &reference, Notation notation);
+// The distance of two WGS84 points on the ellipsoid (Vincenty's inverse
+// formula, well under a millimetre for points of one country).
+double geodesicMetres(const LatLng &a, const LatLng &b);
 
 // A cell of a map view: its reference and its corners in WGS84 (south-west,
 // south-east, north-east, north-west).

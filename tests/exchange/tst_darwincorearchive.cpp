@@ -10,6 +10,7 @@
 
 #include "DarwinCoreArchive.h"
 #include "DarwinCoreCheck.h"
+#include "DarwinCorePlace.h"
 #include "MapGrid.h"
 
 using namespace DarwinCore;
@@ -75,6 +76,8 @@ class TestDarwinCoreArchive : public QObject {
     Q_OBJECT
 private slots:
     void tables();
+    void asGbifReadsThem_data();
+    void asGbifReadsThem();
     void sameRecordsSameBytes();
     void descriptorsValidate();
     void zipHoldsTheFourFiles();
@@ -114,8 +117,7 @@ void TestDarwinCoreArchive::tables()
     QCOMPARE(at(3, "eventDate"), QStringLiteral("2011-06"));
     QVERIFY(at(3, "footprintWKT").startsWith("POLYGON (("));
     QCOMPARE(at(3, "footprintSRS"), QStringLiteral("EPSG:4326"));
-    QCOMPARE(at(3, "coordinateUncertaintyInMeters").toInt(),
-             *MapGrid::halfDiagonalMetres("5408/1", MapGrid::Notation::QQQ));
+    QCOMPARE(at(3, "coordinateUncertaintyInMeters").toInt(), placeOf("5408/1", "QQQ", QString())->uncertaintyMetres);
 
     const QList<QStringList> occurrences = rowsOf(archive.occurrenceTxt);
     QCOMPARE(occurrences.size(), 7);
@@ -133,6 +135,69 @@ void TestDarwinCoreArchive::tables()
     QCOMPARE(occ(2, "individualCount"), QString());
     QCOMPARE(occ(2, "organismQuantity"), QStringLiteral("ca. 50"));
     QVERIFY(occ(1, "occurrenceID") != occ(3, "occurrenceID")); // the same taxon in two records
+}
+
+// What GBIF's checks flag: an interval with an open end (ISO 8601-2), a
+// count of 0 beside "present". What is known goes as ISO 8601-1, the
+// record's own words beside it.
+void TestDarwinCoreArchive::asGbifReadsThem_data()
+{
+    QTest::addColumn<QString>("date");
+    QTest::addColumn<QString>("count");
+    QTest::addColumn<QString>("eventDate");
+    QTest::addColumn<QString>("remark"); // what eventRemarks adds to the description
+    QTest::addColumn<QString>("status");
+    QTest::newRow("day") << "01.05.2010"
+                         << "5"
+                         << "2010-05-01"
+                         << ""
+                         << "present";
+    QTest::newRow("period") << "01.04.2024-03.04.2024"
+                            << "ca. 5"
+                            << "2024-04-01/2024-04-03"
+                            << ""
+                            << "present";
+    QTest::newRow("open end") << "2009-"
+                              << "1"
+                              << "2009"
+                              << "Zeitraum \"2009-\": Beginn 2009, Ende offen"
+                              << "present";
+    QTest::newRow("open start") << "-06.2009"
+                                << "1"
+                                << "2009-06"
+                                << "Zeitraum \"-06.2009\": Ende 2009-06, Beginn offen"
+                                << "present";
+    QTest::newRow("count 0") << "01.05.2010"
+                             << "0"
+                             << "2010-05-01"
+                             << ""
+                             << "absent";
+    QTest::newRow("count 00") << "01.05.2010"
+                              << " 00 "
+                              << "2010-05-01"
+                              << ""
+                              << "absent";
+}
+
+void TestDarwinCoreArchive::asGbifReadsThem()
+{
+    QFETCH(QString, date);
+    QFETCH(QString, count);
+    QFETCH(QString, eventDate);
+    QFETCH(QString, remark);
+    QFETCH(QString, status);
+    RecordFile::SavedRecord r = record(date, QStringLiteral("5408/1"), QStringLiteral("QQQ"));
+    r.taxa = {{QStringLiteral("Abies alba"), QString(), QString(), count}};
+    const Archive archive = buildArchive({{QStringLiteral("a.csv"), r}}, Installation, dataset());
+    const QStringList event = rowsOf(archive.eventTxt).value(1);
+    const auto at = [&](const char *term) { return event.value(eventTerms().indexOf(QLatin1String(term))); };
+    QCOMPARE(at("eventDate"), eventDate);
+    QVERIFY(!at("eventDate").contains(".."));
+    QCOMPARE(at("verbatimEventDate"), date);
+    QCOMPARE(at("eventRemarks"),
+             remark.isEmpty() ? QStringLiteral("sonnig am Hang") : QStringLiteral("sonnig am Hang; ") + remark);
+    const QStringList occurrence = rowsOf(archive.occurrenceTxt).value(1);
+    QCOMPARE(occurrence.value(occurrenceTerms().indexOf(QStringLiteral("occurrenceStatus"))), status);
 }
 
 void TestDarwinCoreArchive::sameRecordsSameBytes()

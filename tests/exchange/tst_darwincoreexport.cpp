@@ -205,10 +205,22 @@ void TestDarwinCoreExport::selection()
     QCOMPARE(s.leftOut,
              QStringList(
                  {"Zusammenfassung_x.csv (fasst 2 Aufnahmen zusammen)", "fremd.csv (Die Datei ist keine Aufnahme.)"}));
-    // The earliest and the latest date of what goes in.
-    QCOMPARE(s.fileName, QStringLiteral("Nembra_01_05_2010-02_05_2010_bis_03_06_2010"));
+    // The earliest and the latest day of what goes in.
+    QCOMPARE(s.fileName, QStringLiteral("Nembra_01_05_2010_bis_03_06_2010"));
     QCOMPARE(selectRecords({entry("a.csv", Kind::Record, "01.05.2010", 1)}).fileName,
              QStringLiteral("Nembra_01_05_2010"));
+    // Months, years and open periods by the days they cover; an open end
+    // names no day.
+    const auto named = [&](const QStringList &dates) {
+        QList<RecordFolder::Entry> entries;
+        for (const QString &date : dates)
+            entries.append(entry(date + ".csv", Kind::Record, date, 1));
+        return selectRecords(entries).fileName;
+    };
+    QCOMPARE(named({"04.2024-06.2024", "15.05.2024"}), QStringLiteral("Nembra_01_04_2024_bis_30_06_2024"));
+    QCOMPARE(named({"-2009", "12.06.2025"}), QStringLiteral("Nembra_31_12_2009_bis_12_06_2025"));
+    QCOMPARE(named({"2010-"}), QStringLiteral("Nembra_01_01_2010"));
+    QCOMPARE(named({"02.2024"}), QStringLiteral("Nembra_01_02_2024_bis_29_02_2024"));
     // A file naming one taxon on two lines (letter case aside) would give two
     // rows one occurrenceID: named and left out.
     RecordFolder::Entry twice = entry("zweimal.csv", Kind::Record, "01.05.2010", 2);

@@ -1,6 +1,9 @@
 // The place of a record as Darwin Core says it, over every notation of the
 // form, against the program's own grid cells and PROJ.
+#include <cmath>
+
 #include <QRegularExpression>
+
 #include <QTest>
 
 #include "DarwinCorePlace.h"
@@ -15,6 +18,7 @@ private slots:
     void points();
     void cells_data();
     void cells();
+    void geodesics();
     void refused_data();
     void refused();
 };
@@ -94,8 +98,15 @@ void TestDarwinCorePlace::cells()
     QVERIFY(cell);
     QVERIFY2(cell->startsWith(reference), qPrintable(*cell));
     QCOMPARE(MapGrid::metresOutside({place->latitude, place->longitude}, reference, notation), 0.0);
-    // At least half the cell's diagonal, or the record's larger radius.
-    QCOMPARE(place->uncertaintyMetres, qMax(*MapGrid::halfDiagonalMetres(reference, notation), radius.toInt()));
+    // At least the distance on the ellipsoid to the farthest corner (never
+    // less than the sphere's half diagonal), or the record's larger radius.
+    const auto corners = MapGrid::cellCorners(reference, notation);
+    double farthest = 0;
+    for (const MapGrid::LatLng &corner : *corners)
+        farthest = qMax(farthest, MapGrid::geodesicMetres({place->latitude, place->longitude}, corner));
+    QVERIFY(place->uncertaintyMetres >= farthest);
+    QVERIFY(place->uncertaintyMetres >= *MapGrid::halfDiagonalMetres(reference, notation));
+    QCOMPARE(place->uncertaintyMetres, qMax(int(std::ceil(farthest)), radius.toInt()));
     // The outline is the cell's corners, closed.
     static const QRegularExpression pair(QStringLiteral("(-?[0-9]+\\.[0-9]{7}) (-?[0-9]+\\.[0-9]{7})"));
     QVERIFY2(place->footprintWKT.startsWith("POLYGON (("), qPrintable(place->footprintWKT));
@@ -105,12 +116,32 @@ void TestDarwinCorePlace::cells()
         ring.append({match.captured(2).toDouble(), match.captured(1).toDouble()});
     }
     QCOMPARE(ring.size(), 5);
-    const auto corners = MapGrid::cellCorners(reference, notation);
     for (int i = 0; i < 5; ++i) {
         QVERIFY(qAbs(ring[i].lat - (*corners)[i % 4].lat) < 1e-7);
         QVERIFY(qAbs(ring[i].lng - (*corners)[i % 4].lng) < 1e-7);
     }
     QCOMPARE(place->verbatimSRS, QStringLiteral("EPSG:4314"));
+}
+
+// The ellipsoid's distances against those PROJ's own geodesic tool gives for
+// the same points ("geod +ellps=WGS84 -I +units=m"), and the sheet whose
+// farthest corner a sphere put 17 m too near.
+void TestDarwinCorePlace::geodesics()
+{
+    const struct {
+        MapGrid::LatLng a, b;
+        double metres;
+    } known[] = {
+        {{50.0, 8.0}, {50.0, 8.1}, 7169.575},  // along a parallel
+        {{50.0, 8.0}, {50.1, 8.0}, 11123.003}, // along a meridian
+        {{49.45187, 6.66071}, {54.3, 13.2}, 702099.890},
+    };
+    for (const auto &k : known)
+        QVERIFY2(qAbs(MapGrid::geodesicMetres(k.a, k.b) - k.metres) < 0.01,
+                 qPrintable(QString::number(MapGrid::geodesicMetres(k.a, k.b), 'f', 3)));
+    QCOMPARE(MapGrid::geodesicMetres({50.0, 8.0}, {50.0, 8.0}), 0.0);
+    const int sheet = DarwinCore::placeOf("5208", "QQQ", QString())->uncertaintyMetres;
+    QVERIFY2(sheet >= 8096 && sheet <= 8097, qPrintable(QString::number(sheet)));
 }
 
 void TestDarwinCorePlace::refused_data()
