@@ -1,8 +1,12 @@
 #include "MbTiles.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include <QUrl>
+
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include "AtomicFile.h"
 
@@ -75,6 +79,16 @@ Metadata parseMetadata(const QList<QPair<QString, QString>> &rows)
         } else if (name == u"maxzoom" && number(value, d) && d >= 0 && d <= 30 && !maxSeen) {
             m.maxZoom = int(d);
             maxSeen = true;
+        } else if (name == u"scheme") {
+            m.xyz = value.trimmed().compare(QLatin1String("xyz"), Qt::CaseInsensitive) == 0;
+        } else if (name == u"center") {
+            const QStringList parts = value.split(u',');
+            double lng = 0, lat = 0, zoom = 0;
+            if (parts.size() >= 2 && number(parts[0], lng) && number(parts[1], lat) && lng >= -180 && lng <= 180
+                && lat >= -85.06 && lat <= 85.06)
+                m.center = MapGrid::LatLng{lat, lng};
+            if (parts.size() == 3 && number(parts[2], zoom) && zoom >= 0 && zoom <= 30)
+                m.centerZoom = int(zoom);
         } else if (name == u"bounds") {
             const QStringList parts = value.split(u',');
             double w = 0, s = 0, e = 0, n = 0;
@@ -85,7 +99,21 @@ Metadata parseMetadata(const QList<QPair<QString, QString>> &rows)
     }
     if (m.minZoom > m.maxZoom)
         std::swap(m.minZoom, m.maxZoom);
+    m.zoomsGiven = minSeen && maxSeen;
     return m;
+}
+
+QString formatProblem(const QString &format)
+{
+    if (format.isEmpty() || format == u"png" || format == u"jpg" || format == u"webp")
+        return QString();
+    if (format == u"pbf" || format == u"mvt")
+        return QStringLiteral("Die Offline-Karte enthält Vektorkacheln (%1); das Programm zeigt nur Karten aus "
+                              "Bildern (PNG, JPEG, WebP).")
+            .arg(format);
+    return QStringLiteral("Die Kacheln der Offline-Karte haben das unbekannte Format \"%1\"; das Programm zeigt "
+                          "nur Karten aus Bildern (PNG, JPEG, WebP).")
+        .arg(format.left(40));
 }
 
 QByteArray imageType(const QByteArray &tile)
@@ -104,16 +132,28 @@ Outcome<std::unique_ptr<Reader>> Reader::open(const QString &path)
     using Result = Outcome<std::unique_ptr<Reader>>;
     // Only a regular file that begins as SQLite's do; a FIFO or a device is
     // never opened.
-    const FileBytes head = readRegularFileHead(path, 16);
+    const FileBytes head = readRegularFileHead(path, 20);
     if (!head)
         return Result::failure(head.reason());
     if (!*head)
         return Result::failure(QStringLiteral("Die Datei existiert nicht."));
-    if (**head != QByteArray("SQLite format 3\0", 16))
+    if (!(*head)->startsWith(QByteArray("SQLite format 3\0", 16)))
         return Result::failure(reasonOf(SQLITE_NOTADB));
     std::unique_ptr<Reader> reader(new Reader);
-    const int opened = sqlite3_open_v2(nativeName(path).constData(), &reader->db_,
-                                       SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    // A file in write-ahead mode needs its shared-memory file beside it even
+    // to be read; in a folder this user may not write to, the file is read
+    // as one that does not change while the program runs.
+    const bool wal = (*head)->size() >= 20 && (*head)->at(18) == 2 && (*head)->at(19) == 2;
+    const QByteArray native = nativeName(path);
+    const QByteArray folder = native.left(std::max<qsizetype>(native.lastIndexOf('/'), 1));
+    int opened = SQLITE_OK;
+    if (wal && ::access(folder.constData(), W_OK) != 0) {
+        const QByteArray uri = "file:" + QUrl::toPercentEncoding(QString::fromLocal8Bit(native), "/") + "?immutable=1";
+        opened = sqlite3_open_v2(uri.constData(), &reader->db_,
+                                 SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI, nullptr);
+    } else {
+        opened = sqlite3_open_v2(native.constData(), &reader->db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    }
     if (opened != SQLITE_OK)
         return Result::failure(reasonOf(opened));
     sqlite3_limit(reader->db_, SQLITE_LIMIT_LENGTH, int(MaxTileBytes) + 1);
@@ -143,6 +183,8 @@ Outcome<std::unique_ptr<Reader>> Reader::open(const QString &path)
             return Result::failure(reasonOf(code));
     }
     reader->metadata_ = parseMetadata(rows);
+    if (const QString problem = formatProblem(reader->metadata_.format); !problem.isEmpty())
+        return Result::failure(problem);
 
     // The tiles, a table or a view of the four columns.
     reader->budget_ = StepBudget;
@@ -156,7 +198,87 @@ Outcome<std::unique_ptr<Reader>> Reader::open(const QString &path)
         return Result::failure(QStringLiteral("Die Datei ist keine MBTiles-Datei: ihr fehlen die Kacheln (Tabelle "
                                               "\"tiles\" mit zoom_level, tile_column, tile_row, tile_data)."));
     }
+    reader->findExtent();
     return Result(std::move(reader));
+}
+
+namespace {
+
+// A web-map tile's edges in degrees.
+double tileLng(qint64 x, int z)
+{
+    return double(x) / double(qint64(1) << z) * 360.0 - 180.0;
+}
+double tileLat(qint64 y, int z)
+{
+    const double n = M_PI - 2.0 * M_PI * double(y) / double(qint64(1) << z);
+    return 180.0 / M_PI * std::atan(std::sinh(n));
+}
+
+} // namespace
+
+void Reader::findExtent()
+{
+    if (metadata_.zoomsGiven && metadata_.bounds)
+        return;
+    // One value a query, so that SQLite takes it from the index's ends
+    // where there is one; a file without an index runs out of its budget
+    // and keeps what its metadata said.
+    const auto value = [this](const char *sql, int zoom) -> std::optional<qint64> {
+        sqlite3_stmt *query = nullptr;
+        budget_ = StepBudget / 8;
+        if (sqlite3_prepare_v2(db_, sql, -1, &query, nullptr) != SQLITE_OK)
+            return std::nullopt;
+        sqlite3_bind_int(query, 1, zoom);
+        std::optional<qint64> found;
+        if (sqlite3_step(query) == SQLITE_ROW && sqlite3_column_type(query, 0) == SQLITE_INTEGER)
+            found = sqlite3_column_int64(query, 0);
+        sqlite3_finalize(query);
+        return found;
+    };
+    if (!metadata_.zoomsGiven) {
+        const auto low = value("SELECT MIN(zoom_level) FROM tiles WHERE ?1 = ?1", 0);
+        const auto high = value("SELECT MAX(zoom_level) FROM tiles WHERE ?1 = ?1", 0);
+        if (low && high && *low >= 0 && *high <= 30 && *low <= *high) {
+            metadata_.minZoom = int(*low);
+            metadata_.maxZoom = int(*high);
+        }
+    }
+    if (!metadata_.bounds) {
+        const int z = metadata_.minZoom;
+        const auto west = value("SELECT MIN(tile_column) FROM tiles WHERE zoom_level = ?1", z);
+        const auto east = value("SELECT MAX(tile_column) FROM tiles WHERE zoom_level = ?1", z);
+        const auto low = value("SELECT MIN(tile_row) FROM tiles WHERE zoom_level = ?1", z);
+        const auto high = value("SELECT MAX(tile_row) FROM tiles WHERE zoom_level = ?1", z);
+        const qint64 last = (qint64(1) << z) - 1;
+        if (west && east && low && high && *west >= 0 && *east <= last && *low >= 0 && *high <= last) {
+            // Rows of the north and the south as web maps count them.
+            const qint64 north = metadata_.xyz ? *low : last - *high;
+            const qint64 south = metadata_.xyz ? *high : last - *low;
+            metadata_.bounds = MapGrid::Bounds{tileLat(south + 1, z), tileLng(*west, z), tileLat(north, z),
+                                               tileLng(*east + 1, z)};
+        }
+    }
+}
+
+std::optional<MapGrid::LatLng> Reader::middle() const
+{
+    if (metadata_.center)
+        return metadata_.center;
+    if (!metadata_.bounds)
+        return std::nullopt;
+    return MapGrid::LatLng{(metadata_.bounds->south + metadata_.bounds->north) / 2,
+                           (metadata_.bounds->west + metadata_.bounds->east) / 2};
+}
+
+int Reader::openingZoom() const
+{
+    if (metadata_.centerZoom && *metadata_.centerZoom >= metadata_.minZoom
+        && *metadata_.centerZoom <= metadata_.maxZoom)
+        return *metadata_.centerZoom;
+    // The coarsest zoom the file has, but not so coarse that the map is a
+    // dot; and never one it lacks.
+    return std::clamp(std::max(metadata_.minZoom, 8), metadata_.minZoom, metadata_.maxZoom);
 }
 
 Reader::~Reader()
@@ -173,8 +295,9 @@ Outcome<std::optional<QByteArray>> Reader::tile(int z, int x, int y)
     sqlite3_reset(tileQuery_);
     sqlite3_bind_int(tileQuery_, 1, z);
     sqlite3_bind_int(tileQuery_, 2, x);
-    // MBTiles counts rows from the south (TMS), web maps from the north.
-    sqlite3_bind_int64(tileQuery_, 3, (qint64(1) << z) - 1 - y);
+    // MBTiles counts rows from the south (TMS), web maps from the north;
+    // a file that says "scheme" "xyz" counts them as web maps do.
+    sqlite3_bind_int64(tileQuery_, 3, metadata_.xyz ? y : (qint64(1) << z) - 1 - y);
     budget_ = StepBudget;
     const int step = sqlite3_step(tileQuery_);
     if (step == SQLITE_DONE)

@@ -24,12 +24,24 @@ namespace MbTiles {
 
 struct Metadata {
     QString name;
-    QString format; // "png", "jpg"; what the tiles are when metadata does not say
+    QString format; // "png", "jpg", "webp", "pbf", …; empty when metadata does not say
     QString attribution;
     int minZoom = 0;
     int maxZoom = 22;
     std::optional<MapGrid::Bounds> bounds; // WGS84 degrees
+    std::optional<MapGrid::LatLng> center;
+    std::optional<int> centerZoom;
+    // Rows counted from the north as web maps do ("scheme" = "xyz"), not
+    // from the south as MBTiles says.
+    bool xyz = false;
+    // Whether zooms, bounds and centre came from the metadata or were
+    // found from the tiles.
+    bool zoomsGiven = false;
 };
+
+// Why a format cannot be shown as a map of pictures, German; empty for
+// "png", "jpg", "webp" and no format named.
+QString formatProblem(const QString &format);
 
 // The metadata table's rows as a file holds them, read as MBTiles 1.3 names
 // them: unknown names ignored, numbers that are none and bounds outside the
@@ -56,8 +68,16 @@ public:
     // larger than MaxTileBytes.
     Outcome<std::optional<QByteArray>> tile(int z, int x, int y);
 
+    // Where the map opens when it must show this file: its centre, else
+    // the middle of its bounds; and a zoom that shows it.
+    std::optional<MapGrid::LatLng> middle() const;
+    int openingZoom() const;
+
 private:
     Reader() = default;
+    // Zooms and bounds from the tiles themselves where the metadata lacks
+    // them, within the step budget.
+    void findExtent();
     sqlite3 *db_ = nullptr;
     sqlite3_stmt *tileQuery_ = nullptr;
     int budget_ = 0; // SQLite's steps left to the query running, in thousands

@@ -212,6 +212,33 @@ void TForm2::applyStartView()
     } else if (request_.cell) {
         fWBGoogleMaps->ExecJS(MapDocument::outlineScript(*request_.cell));
     }
+    showOfflineAreaWhenOutside();
+}
+
+void TForm2::showOfflineAreaWhenOutside()
+{
+    // Without a connection only the offline map shows: a place outside its
+    // area would open on an empty map.
+    const auto &offline = MapService::config().offline;
+    if (!offlineOnly_ || !offline || !offline->metadata().bounds)
+        return;
+    MapGrid::LatLng opening;
+    if (request_.point) {
+        opening = *request_.point;
+    } else if (request_.cell) {
+        const auto &c = *request_.cell;
+        opening = {(c[0].lat + c[2].lat) / 2, (c[0].lng + c[2].lng) / 2};
+    } else {
+        const AppSettings::MapLocation start = ReadStartLocation();
+        opening = {start.lat.toDouble(), start.lng.toDouble()};
+    }
+    const auto middle = offline->middle();
+    if (offline->metadata().bounds->contains(opening) || !middle)
+        return;
+    fWBGoogleMaps->ExecJS(MapDocument::centerScript(middle->lat, middle->lng, offline->openingZoom()));
+    m_ui->LabelOrtSuche->setText(
+        QStringLiteral("Der Ort liegt außerhalb der Offline-Karte; die Karte zeigt deren Gebiet."));
+    m_ui->LabelOrtSuche->show();
 }
 
 void TForm2::drawCircle()

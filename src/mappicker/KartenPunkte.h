@@ -116,6 +116,9 @@ private:
     void orderTabs();
     // Where the form's record is, when it changed since the last opening.
     void applyStartView();
+    // Without a connection, a place outside the offline map's area opens
+    // on its area instead, and the picker says so.
+    void showOfflineAreaWhenOutside();
     // The uncertainty circle around the marker, of the radius in "USR (m)".
     void drawCircle();
     // The map types of the settings into the page's configuration.

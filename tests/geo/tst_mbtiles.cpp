@@ -8,6 +8,7 @@
 
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "MbTiles.h"
 
@@ -73,6 +74,9 @@ private slots:
     void metadata_data();
     void metadata();
     void imageTypes();
+    void asOtherToolsWriteThem_data();
+    void asOtherToolsWriteThem();
+    void walFileInAReadOnlyFolder();
 };
 
 void TestMbTiles::plainLayout()
@@ -301,6 +305,98 @@ void TestMbTiles::imageTypes()
     QCOMPARE(MbTiles::imageType(QByteArray("RIFF\0\0\0\0WEBPVP8 ", 16)), QByteArray("image/webp"));
     QCOMPARE(MbTiles::imageType("<svg/>"), QByteArray());
     QCOMPARE(MbTiles::imageType(QByteArray()), QByteArray());
+}
+
+// Files as other tools write them: rows in XYZ order said by "scheme",
+// metadata without zooms or bounds (found from the tiles), vector tiles and
+// formats the program cannot show (named, not opened).
+void TestMbTiles::asOtherToolsWriteThem_data()
+{
+    QTest::addColumn<QStringList>("metadata"); // rows 'name', 'value'
+    QTest::addColumn<bool>("xyzRows");         // the tiles stored with web-map rows
+    QTest::addColumn<QString>("refused");      // a part of the reason; empty: opened
+    QTest::newRow("TMS, all metadata") << QStringList(
+        {"'format','png'", "'minzoom','12'", "'maxzoom','13'", "'bounds','6.5,49.3,6.8,49.5'"})
+                                       << false << "";
+    QTest::newRow("XYZ rows said by scheme") << QStringList({"'format','png'", "'scheme','xyz'"}) << true << "";
+    QTest::newRow("no metadata at all") << QStringList() << false << "";
+    QTest::newRow("vector tiles") << QStringList({"'format','pbf'"}) << false << "Vektorkacheln (pbf)";
+    QTest::newRow("unknown format") << QStringList({"'format','tiff'"}) << false << "unbekannte Format \"tiff\"";
+}
+
+void TestMbTiles::asOtherToolsWriteThem()
+{
+    QFETCH(QStringList, metadata);
+    QFETCH(bool, xyzRows);
+    QFETCH(QString, refused);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("karte.mbtiles");
+    // Two tiles at zoom 12 and one at zoom 13 over the Saarland: web-map
+    // x 2122–2123, y 1400 at zoom 12.
+    QStringList sql = {"CREATE TABLE metadata (name text, value text)",
+                       "CREATE TABLE tiles (zoom_level integer, tile_column integer, tile_row integer, tile_data blob)",
+                       "CREATE UNIQUE INDEX tile_index ON tiles (zoom_level, tile_column, tile_row)"};
+    for (const QString &row : metadata)
+        sql.append(QStringLiteral("INSERT INTO metadata VALUES (%1)").arg(row));
+    const auto row = [&](int z, int y) { return xyzRows ? y : (1 << z) - 1 - y; };
+    sql.append(QStringLiteral("INSERT INTO tiles VALUES (12, 2122, %1, ?1)").arg(row(12, 1400)));
+    sql.append(QStringLiteral("INSERT INTO tiles VALUES (12, 2123, %1, ?1)").arg(row(12, 1400)));
+    sql.append(QStringLiteral("INSERT INTO tiles VALUES (13, 4245, %1, ?1)").arg(row(13, 2801)));
+    QVERIFY(make(path, sql, {Png, Jpeg, Png}));
+    const auto reader = MbTiles::Reader::open(path);
+    if (!refused.isEmpty()) {
+        QVERIFY(!reader);
+        QVERIFY2(reader.reason().contains(refused), qPrintable(reader.reason()));
+        return;
+    }
+    QVERIFY2(reader, qPrintable(reader.reason()));
+    // The tiles where a web map asks for them.
+    QCOMPARE((*reader)->tile(12, 2122, 1400)->value_or(QByteArray()), Png);
+    QCOMPARE((*reader)->tile(12, 2123, 1400)->value_or(QByteArray()), Jpeg);
+    QCOMPARE((*reader)->tile(13, 4245, 2801)->value_or(QByteArray()), Png);
+    QVERIFY(!(*reader)->tile(12, 2122, 4095 - 1400)->has_value());
+    // Zooms and area as given, else found from the tiles: the two tiles of
+    // zoom 12 cover 6.50–6.68° E and 49.33–49.38° N.
+    const MbTiles::Metadata &m = (*reader)->metadata();
+    QCOMPARE(m.minZoom, 12);
+    QCOMPARE(m.maxZoom, 13);
+    QVERIFY(m.bounds);
+    const auto middle = (*reader)->middle();
+    QVERIFY(middle && m.bounds->contains(*middle));
+    QVERIFY(m.bounds->contains({49.35, 6.6}));
+    QVERIFY(!m.bounds->contains({50.5, 8.0}));
+    QCOMPARE((*reader)->openingZoom(), 12);
+}
+
+// A file in write-ahead mode in a folder this user may not write to: read as
+// one that does not change (SQLite could not make its shared-memory file).
+// Runs as a normal user (as root every folder is writable).
+void TestMbTiles::walFileInAReadOnlyFolder()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("wal.mbtiles");
+    QVERIFY(plainFile(path));
+    {
+        sqlite3 *db = nullptr;
+        QCOMPARE(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+    QFile header(path);
+    QVERIFY(header.open(QIODevice::ReadOnly));
+    QCOMPARE(header.read(20).right(2), QByteArray("\x02\x02", 2));
+    header.close();
+    QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner));
+    struct Restore {
+        QString path;
+        ~Restore() { QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner); }
+    } restore{dir.path()};
+    if (::access(dir.path().toUtf8().constData(), W_OK) == 0)
+        QSKIP("this user may write to any folder (root): runs as tst_mbtiles_user");
+    const auto reader = MbTiles::Reader::open(path);
+    QVERIFY2(reader, qPrintable(reader.reason()));
+    QCOMPARE((*reader)->metadata().name, QStringLiteral("Saarland"));
+    QCOMPARE((*reader)->tile(1, 0, 0)->value_or(QByteArray()), Png);
 }
 
 QTEST_GUILESS_MAIN(TestMbTiles)

@@ -67,6 +67,8 @@ private slots:
     void reloadKeepsTheMapAndItsMarker();
     void offlineMapChosenFromTheMapMenu();
     void offlineMapWithoutNetwork();
+    void offlineMapsAsOtherToolsWriteThem_data();
+    void offlineMapsAsOtherToolsWriteThem();
     void gridCellAndGaussKruegerOfTheClick_data();
     void gridCellAndGaussKruegerOfTheClick();
     void warmedUpEngineOpensTheMap_data();
@@ -627,6 +629,50 @@ void TestMapPicker::offlineMapWithoutNetwork()
         QTest::keyClick(search, Qt::Key_Return);
         QTRY_COMPARE(controlOf<QLabel>(*picker_, "LabelOrtSuche")->text(),
                      QStringLiteral("Die Ortssuche braucht eine Internetverbindung."));
+    });
+    QVERIFY2(msgs_->shown.isEmpty(), qPrintable(msgs_->texts().join('|')));
+}
+
+// Without a connection, offline maps as other tools write them: rows in XYZ
+// order, and a file far from where the map opens that names neither its
+// zooms nor its area. The map shows their tiles on the rendered pixels; for
+// the far one it opens on the file's area and says so.
+void TestMapPicker::offlineMapsAsOtherToolsWriteThem_data()
+{
+    QTest::addColumn<bool>("xyz");
+    QTest::addColumn<bool>("far");
+    QTest::newRow("rows in XYZ order") << true << false;
+    QTest::newRow("far away, without zooms and bounds") << false << true;
+}
+
+void TestMapPicker::offlineMapsAsOtherToolsWriteThem()
+{
+    QFETCH(bool, xyz);
+    QFETCH(bool, far);
+    if (qEnvironmentVariable("NEMBRA_NO_ROUTE") != u"1")
+        QSKIP("runs as tst_mappicker_offline, in a network namespace without a route");
+    QTemporaryDir dir;
+    const QString map = dir.filePath("karte.mbtiles");
+    const QColor colour = far ? QColor(40, 60, 200) : QColor(200, 40, 160);
+    // Around the map's start in the Saarland, or around Munich.
+    if (far)
+        QVERIFY(makeSolidMbTiles(map, colour, 14, 8705, 8735, 5670, 5700, false, false));
+    else
+        QVERIFY(makeSolidMbTiles(map, colour, 14, 8480, 8510, 5575, 5605, xyz));
+    QVERIFY(AppSettings::writeOfflineMap(app_->path(), map));
+    picker_->mapAccess().setPingHost("192.0.2.1");
+    picker_->mapAccess().setTileProbe("192.0.2.1", 443);
+    openPicker([&] {
+        QVERIFY(waitFor(page(), "map._current === map._layers['Offline']"));
+        QTRY_VERIFY_WITH_TIMEOUT(shareOf(picker_->WebBrowser1()->grab().toImage(), colour) > 0.7, 10000);
+        auto *said = controlOf<QLabel>(*picker_, "LabelOrtSuche");
+        if (far) {
+            QCOMPARE(said->text(),
+                     QStringLiteral("Der Ort liegt außerhalb der Offline-Karte; die Karte zeigt deren Gebiet."));
+            QVERIFY(said->isVisible());
+        } else {
+            QVERIFY(!said->isVisible() || !said->text().contains("außerhalb"));
+        }
     });
     QVERIFY2(msgs_->shown.isEmpty(), qPrintable(msgs_->texts().join('|')));
 }

@@ -10,7 +10,10 @@
 
 #include <sqlite3.h>
 
-inline bool makeSolidMbTiles(const QString &path, const QColor &colour, int zoom, int x0, int x1, int y0, int y1)
+// As other tools write them: rows in XYZ order said by "scheme" (xyz), and
+// metadata without zooms (zooms false).
+inline bool makeSolidMbTiles(const QString &path, const QColor &colour, int zoom, int x0, int x1, int y0, int y1,
+                             bool xyz = false, bool zooms = true)
 {
     QImage tile(256, 256, QImage::Format_RGB32);
     tile.fill(colour);
@@ -21,14 +24,16 @@ inline bool makeSolidMbTiles(const QString &path, const QColor &colour, int zoom
     sqlite3 *db = nullptr;
     if (sqlite3_open(path.toUtf8().constData(), &db) != SQLITE_OK)
         return false;
+    const QString extra = QStringLiteral("%1%2").arg(
+        zooms ? QStringLiteral(", ('minzoom', '%1'), ('maxzoom', '%2')").arg(zoom - 2).arg(zoom + 2) : QString(),
+        xyz ? QStringLiteral(", ('scheme', 'xyz')") : QString());
     const QByteArray schema = QStringLiteral("CREATE TABLE metadata (name text, value text);"
                                              "INSERT INTO metadata VALUES ('name', 'Testkarte'), ('format', 'png'),"
-                                             " ('minzoom', '%1'), ('maxzoom', '%2'), ('attribution', 'Testkarte');"
+                                             " ('attribution', 'Testkarte')%1;"
                                              "CREATE TABLE tiles (zoom_level integer, tile_column integer, tile_row "
                                              "integer, tile_data blob);"
                                              "CREATE UNIQUE INDEX t ON tiles (zoom_level, tile_column, tile_row);")
-                                  .arg(zoom - 2)
-                                  .arg(zoom + 2)
+                                  .arg(extra)
                                   .toUtf8();
     bool ok = sqlite3_exec(db, schema.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
     sqlite3_stmt *insert = nullptr;
@@ -37,7 +42,7 @@ inline bool makeSolidMbTiles(const QString &path, const QColor &colour, int zoom
         for (int y = y0; ok && y <= y1; ++y) {
             sqlite3_bind_int(insert, 1, zoom);
             sqlite3_bind_int(insert, 2, x);
-            sqlite3_bind_int(insert, 3, (1 << zoom) - 1 - y);
+            sqlite3_bind_int(insert, 3, xyz ? y : (1 << zoom) - 1 - y);
             sqlite3_bind_blob(insert, 4, png.constData(), int(png.size()), SQLITE_TRANSIENT);
             ok = sqlite3_step(insert) == SQLITE_DONE;
             sqlite3_reset(insert);

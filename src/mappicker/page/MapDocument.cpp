@@ -178,6 +178,11 @@ QString outlineScript(const std::array<MapGrid::LatLng, 4> &cell)
     return QStringLiteral("window.nembra && nembra.outline([%1]);").arg(corners.join(u','));
 }
 
+QString centerScript(double lat, double lng, int zoom)
+{
+    return QStringLiteral("map.setCenter(new GLatLng(%1, %2), %3);").arg(degrees(lat), degrees(lng)).arg(zoom);
+}
+
 QString fitBoxScript(double south, double west, double north, double east)
 {
     return QStringLiteral("window.nembra && nembra.fitBox(%1, %2, %3, %4);")

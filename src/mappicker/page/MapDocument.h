@@ -38,6 +38,8 @@ QString circleScript(const QString &lat, const QString &lng, int radiusMetres);
 QString showCircleScript();
 // The outline of a grid cell, its four corners.
 QString outlineScript(const std::array<MapGrid::LatLng, 4> &cell);
+// Centres the map on a point at a zoom.
+QString centerScript(double lat, double lng, int zoom);
 // The map moved to show a box.
 QString fitBoxScript(double south, double west, double north, double east);
 // The grid of the view: sheets, the cells of the finest level, numbered or not.
