@@ -214,7 +214,7 @@ Config &config()
             QStringLiteral("&copy; <a href=\"https://www.openstreetmap.org/copyright\">OpenStreetMap</a>-Mitwirkende"),
             19};
         d.topPlus = {QString::fromLatin1(MapLayers::TopPlusTemplate),
-                     MapLayers::topPlusAttribution(QDate::currentDate().year()).toHtmlEscaped(), 18};
+                     MapLayers::topPlusAttribution(QDate::currentDate().year()), 18};
         return d;
     }();
     return c;

@@ -670,6 +670,8 @@ void TestRecords::darwinCoreOfThreeByKeyboard()
     if (DarwinCoreCheck::canValidate()) {
         QCOMPARE(DarwinCoreCheck::schemaErrors(files["meta.xml"], DarwinCoreCheck::MetaSchema), QString());
         QCOMPARE(DarwinCoreCheck::schemaErrors(files["eml.xml"], DarwinCoreCheck::EmlSchema), QString());
+    } else {
+        qWarning("skipped: xmllint is not on this machine, the descriptors are not checked against the schemas");
     }
     const ProfileFile ini(fx_.app->path() + "Nembra.ini");
     QVERIFY(!QUuid::fromString(ini.readString("DarwinCore", "Namespace", QString())).isNull());

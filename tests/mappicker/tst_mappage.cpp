@@ -508,7 +508,8 @@ void TestMapPage::topPlusAndWmsLayers()
     // The attribution as the licence asks, and the user's as text.
     const QString attribution =
         eval(view_->page(), "document.querySelector('.leaflet-control-attribution').textContent").toString();
-    QVERIFY2(attribution.contains("© Bundesamt für Kartographie und Geodäsie ("), qPrintable(attribution));
+    QVERIFY2(attribution.contains("Kartendarstellung: © BKG ("), qPrintable(attribution));
+    QVERIFY2(attribution.contains(") dl-de/by-2-0, Datenquellen"), qPrintable(attribution));
     QVERIFY(eval(view_->page(), "document.querySelectorAll('.leaflet-control-attribution script').length").toInt()
             == 0);
 

@@ -5,6 +5,9 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -23,6 +26,7 @@
 #include "ElevationServer.h"
 #include "KartenPunkte.h"
 #include "MapGrid.h"
+#include "MapLayers.h"
 #include "MbTilesFixture.h"
 #include "NembraApplication.h"
 #include "NembraError.h"
@@ -67,6 +71,7 @@ private slots:
     void reloadKeepsTheMapAndItsMarker();
     void offlineMapChosenFromTheMapMenu();
     void offlineMapWithoutNetwork();
+    void topPlusCreditWholeAtTheOpeningSize();
     void offlineMapsAsOtherToolsWriteThem_data();
     void offlineMapsAsOtherToolsWriteThem();
     void gridCellAndGaussKruegerOfTheClick_data();
@@ -623,6 +628,9 @@ void TestMapPicker::offlineMapWithoutNetwork()
         auto *grid = controlOf<QCheckBox>(*picker_, "CheckRaster");
         grid->setChecked(true);
         QVERIFY(waitFor(page(), "document.querySelectorAll('.nembra-grid-label').length > 0"));
+        // The README's picture of the picker: the offline map with the grid.
+        if (qEnvironmentVariableIsSet("NEMBRA_SCREENSHOTS") && (QTest::qWait(1000), true))
+            picker_->grab().save(qEnvironmentVariable("NEMBRA_SCREENSHOTS") + "/picker.png");
         auto *search = controlOf<QLineEdit>(*picker_, "EditOrtSuchen");
         search->setFocus();
         QTest::keyClicks(search, "Merzig");
@@ -631,6 +639,35 @@ void TestMapPicker::offlineMapWithoutNetwork()
                      QStringLiteral("Die Ortssuche braucht eine Internetverbindung."));
     });
     QVERIFY2(msgs_->shown.isEmpty(), qPrintable(msgs_->texts().join('|')));
+}
+
+// The official map's credit at the size the picker opens at: whole inside
+// the map, measured in the page, naming the licence, its parts links.
+void TestMapPicker::topPlusCreditWholeAtTheOpeningSize()
+{
+    QVERIFY(AppSettings::writeMapType(app_->path(), "TopPlus"));
+    openPicker([&] {
+        QVERIFY(waitFor(page(), "map._current === map._layers['TopPlus']"));
+        QCOMPARE(picker_->size(), QSize(662, 504));
+        const QString measure = QStringLiteral(
+            "(function(){ var a = document.querySelector('.leaflet-control-attribution');"
+            " var r = a.getBoundingClientRect(); var m = document.getElementById('map').getBoundingClientRect();"
+            " var links = []; a.querySelectorAll('a').forEach(function(l){ links.push(l.href); });"
+            " return JSON.stringify({text: a.textContent, whole: a.scrollWidth <= a.clientWidth + 1"
+            " && a.scrollHeight <= a.clientHeight + 1, inside: r.left >= m.left && r.right <= m.right + 0.5"
+            " && r.bottom <= m.bottom + 0.5, links: links}); })()");
+        const QJsonObject credit = QJsonDocument::fromJson(eval(page(), measure).toString().toUtf8()).object();
+        QVERIFY2(credit.value("text").toString().contains("© BKG (")
+                     && credit.value("text").toString().contains("dl-de/by-2-0, Datenquellen"),
+                 qPrintable(credit.value("text").toString()));
+        QVERIFY(credit.value("whole").toBool());
+        QVERIFY(credit.value("inside").toBool());
+        QCOMPARE(credit.value("links").toArray(),
+                 QJsonArray({"https://www.bkg.bund.de/", "https://www.govdata.de/dl-de/by-2-0",
+                             QLatin1String(MapLayers::TopPlusSourcesUrl)}));
+        if (qEnvironmentVariableIsSet("NEMBRA_SCREENSHOTS") && (QTest::qWait(1000), true))
+            picker_->WebBrowser1()->grab().save(qEnvironmentVariable("NEMBRA_SCREENSHOTS") + "/picker-topplus.png");
+    });
 }
 
 // Without a connection, offline maps as other tools write them: rows in XYZ

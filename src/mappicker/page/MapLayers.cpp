@@ -7,9 +7,15 @@ namespace MapLayers {
 
 QString topPlusAttribution(int year)
 {
-    return QStringLiteral("© Bundesamt für Kartographie und Geodäsie (%1), Datenquellen: "
-                          "https://sg.geodatenzentrum.de/web_public/gdz/datenquellen/Datenquellen_TopPlusOpen.html")
-        .arg(year);
+    // The agency's source note for its map (the year the tiles were
+    // fetched), its licence and its page of data sources, each a link, and
+    // short enough to stay whole beside the scale at the picker's size.
+    return QStringLiteral("Kartendarstellung: © <a href=\"%1\" title=\"Bundesamt für Kartographie und Geodäsie\">"
+                          "BKG</a> (%2) <a href=\"%3\" title=\"Datenlizenz Deutschland – Namensnennung – Version "
+                          "2.0\">dl-de/by-2-0</a>, <a href=\"%4\">Datenquellen</a>")
+        .arg(QLatin1String(TopPlusAgencyUrl))
+        .arg(year)
+        .arg(QLatin1String(TopPlusLicenceUrl), QLatin1String(TopPlusSourcesUrl));
 }
 
 QStringList builtInCaptions()

@@ -17,7 +17,12 @@ inline constexpr auto OfflineCaption = "Offline";
 // The agency's WMTS in the web map's grid.
 inline constexpr auto TopPlusTemplate =
     "https://sgx.geodatenzentrum.de/wmts_topplus_open/tile/1.0.0/web/default/WEBMERCATOR/{z}/{y}/{x}.png";
-// As the licence (Datenlizenz Deutschland – Namensnennung 2.0) asks.
+inline constexpr auto TopPlusAgencyUrl = "https://www.bkg.bund.de";
+inline constexpr auto TopPlusLicenceUrl = "https://www.govdata.de/dl-de/by-2-0";
+inline constexpr auto TopPlusSourcesUrl =
+    "https://sgx.geodatenzentrum.de/web_public/gdz/datenquellen/datenquellen_topplusopen.html";
+// As the licence (Datenlizenz Deutschland – Namensnennung 2.0) asks, as HTML
+// with links: "Kartendarstellung: © BKG (year) dl-de/by-2-0, Datenquellen".
 QString topPlusAttribution(int year);
 
 // "Satellit", "Karte", "TopPlus", "Offline": the map types of the program's

@@ -61,8 +61,12 @@ private slots:
     }
     void attribution()
     {
-        QVERIFY(MapLayers::topPlusAttribution(2026).startsWith(
-            QStringLiteral("© Bundesamt für Kartographie und Geodäsie (2026), Datenquellen: ")));
+        // The agency's note with the licence, each part a link.
+        const QString credit = MapLayers::topPlusAttribution(2026);
+        QVERIFY(credit.startsWith(QStringLiteral("Kartendarstellung: © <a href=\"https://www.bkg.bund.de\"")));
+        QVERIFY(credit.contains(QStringLiteral("(2026) <a href=\"https://www.govdata.de/dl-de/by-2-0\"")));
+        QVERIFY(credit.contains(QStringLiteral(">dl-de/by-2-0</a>, <a href=\"%1\">Datenquellen</a>")
+                                    .arg(QLatin1String(MapLayers::TopPlusSourcesUrl))));
     }
 };
 
