@@ -631,7 +631,9 @@ void TestRecords::darwinCoreOfThreeByKeyboard()
     writeRecord("quadrant.csv", quadrant);
     writeBytes(data("fremd.csv"), "Art;Anzahl\r\nAbies alba;3\r\n");
     fx_.msgs->desktopSaveDialog = true;
-    const QString zipPath = data("Nembra_01_05_2010_bis_03_06_2010-05_06_2010.zip");
+    // Named for the first and the last day the records cover (June 2010 ends
+    // on the 30th).
+    const QString zipPath = data("Nembra_01_05_2010_bis_30_06_2010.zip");
 
     QStringList eventIds;
     auto exportChosen = [&](TRecordsWindow *window, const QStringList &dialogs) {
