@@ -16,6 +16,16 @@
 
 namespace {
 
+Indicia::PortalSettings settingsOf(const FakeWarehouse &warehouse)
+{
+    Indicia::PortalSettings settings;
+    settings.url = warehouse.url();
+    settings.websiteId = settings.userId = settings.surveyId = settings.taxonListId = 1;
+    settings.altitudeAttribute = QStringLiteral("smpAttr:21");
+    settings.countAttribute = QStringLiteral("occAttr:3");
+    return settings;
+}
+
 QList<Indicia::RecordToSend> records(int count, const QStringList &taxa)
 {
     QList<Indicia::RecordToSend> out;
@@ -42,12 +52,7 @@ void send1000(benchmark::State &state)
         FakeWarehouse warehouse;
         warehouse.moreTaxa = taxa;
         QTemporaryDir dir;
-        Indicia::PortalSettings settings;
-        settings.url = warehouse.url();
-        settings.websiteId = settings.userId = settings.surveyId = settings.taxonListId = 1;
-        settings.altitudeAttribute = QStringLiteral("smpAttr:21");
-        settings.countAttribute = QStringLiteral("occAttr:3");
-        WarehouseClient client(settings, warehouse.secret);
+        WarehouseClient client(settingsOf(warehouse), warehouse.secret);
         Indicia::PortalRun run(client, QUuid::createUuidV5(QUuid(), QStringLiteral("bench")),
                                dir.filePath(Indicia::SendJournal::FileName));
         state.ResumeTiming();
@@ -82,11 +87,7 @@ void verification1000(benchmark::State &state)
     FakeWarehouse warehouse;
     warehouse.moreTaxa = taxa;
     QTemporaryDir dir;
-    Indicia::PortalSettings settings;
-    settings.url = warehouse.url();
-    settings.websiteId = settings.userId = settings.surveyId = settings.taxonListId = 1;
-    settings.countAttribute = QStringLiteral("occAttr:3");
-    WarehouseClient client(settings, warehouse.secret);
+    WarehouseClient client(settingsOf(warehouse), warehouse.secret);
     const QString journalPath = dir.filePath(Indicia::SendJournal::FileName);
     (void)Indicia::PortalRun(client, QUuid::createUuidV5(QUuid(), QStringLiteral("bench")), journalPath).send(chosen);
     const auto journal = Indicia::SendJournal::read(journalPath);

@@ -185,6 +185,31 @@ PortalRun::Read PortalRun::readBack(const QString &sampleId, Held &held, RecordR
     return Read::Held;
 }
 
+PortalRun::Step PortalRun::refused(const SampleAnswer &answer, const RecordToSend &record, RecordResult &result,
+                                   RunOutcome &run)
+{
+    switch (answer.kind) {
+    case SampleAnswer::Kind::Unauthorized:
+        run.stop = RunOutcome::Stop::Unauthorized;
+        run.stopMessage = QStringLiteral("Das Portal nimmt die Anmeldung nicht an: %1").arg(answer.message);
+        return Step::Stop;
+    case SampleAnswer::Kind::Rejected:
+        result.kind = RecordResult::Kind::Rejected;
+        result.message = QStringLiteral("Das Portal lehnt die Aufnahme %1 ab: %2")
+                             .arg(quoted(record.fileName), answer.message);
+        return Step::Go;
+    case SampleAnswer::Kind::Stale:
+        result.kind = RecordResult::Kind::Stale;
+        result.message = staleMessage(record.fileName, answer.message);
+        return Step::Go;
+    default:
+        result.kind = RecordResult::Kind::Failed;
+        result.message = QStringLiteral("Die Aufnahme %1 wurde nicht gesendet: %2")
+                             .arg(quoted(record.fileName), answer.message);
+        return Step::Go;
+    }
+}
+
 PortalRun::Step PortalRun::putDifference(const RecordToSend &record, const SampleRequest &request, const Held &held,
                                          Sent &sent, RecordResult &result, RunOutcome &run)
 {
@@ -228,23 +253,15 @@ PortalRun::Step PortalRun::putDifference(const RecordToSend &record, const Sampl
         result.message = staleMessage(record.fileName, answer.message);
         return Step::Go;
     }
-    case SampleAnswer::Kind::Unauthorized:
-        run.stop = RunOutcome::Stop::Unauthorized;
-        run.stopMessage = QStringLiteral("Das Portal nimmt die Anmeldung nicht an: %1").arg(answer.message);
-        return Step::Stop;
-    case SampleAnswer::Kind::Rejected:
-        result.kind = RecordResult::Kind::Rejected;
-        result.message = QStringLiteral("Das Portal lehnt die Aufnahme %1 ab: %2")
-                             .arg(quoted(record.fileName), answer.message);
-        return Step::Go;
-    case SampleAnswer::Kind::Duplicate:
-    case SampleAnswer::Kind::Failed:
-        break;
+    case SampleAnswer::Kind::Duplicate: {
+        // A 409 cannot answer a put: an answer that is none.
+        SampleAnswer none;
+        none.message = QStringLiteral("Die Antwort des Portals ist nicht die erwartete.");
+        return refused(none, record, result, run);
     }
-    result.kind = RecordResult::Kind::Failed;
-    result.message = QStringLiteral("Die Aufnahme %1 wurde nicht gesendet: %2")
-                         .arg(quoted(record.fileName), answer.message);
-    return Step::Go;
+    default:
+        return refused(answer, record, result, run);
+    }
 }
 
 PortalRun::Step PortalRun::sendOne(const RecordToSend &record, SendJournal &journal, RecordResult &result,
@@ -356,24 +373,8 @@ PortalRun::Step PortalRun::sendOne(const RecordToSend &record, SendJournal &jour
                 return Step::Stop;
             break;
         }
-        case SampleAnswer::Kind::Rejected:
-            result.kind = RecordResult::Kind::Rejected;
-            result.message = QStringLiteral("Das Portal lehnt die Aufnahme %1 ab: %2")
-                                 .arg(quoted(record.fileName), answer.message);
-            return Step::Go;
-        case SampleAnswer::Kind::Stale:
-            result.kind = RecordResult::Kind::Stale;
-            result.message = staleMessage(record.fileName, answer.message);
-            return Step::Go;
-        case SampleAnswer::Kind::Unauthorized:
-            run.stop = RunOutcome::Stop::Unauthorized;
-            run.stopMessage = QStringLiteral("Das Portal nimmt die Anmeldung nicht an: %1").arg(answer.message);
-            return Step::Stop;
-        case SampleAnswer::Kind::Failed:
-            result.kind = RecordResult::Kind::Failed;
-            result.message = QStringLiteral("Die Aufnahme %1 wurde nicht gesendet: %2")
-                                 .arg(quoted(record.fileName), answer.message);
-            return Step::Go;
+        default:
+            return refused(answer, record, result, run);
         }
     }
     switch (result.kind) {

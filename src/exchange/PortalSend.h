@@ -108,6 +108,8 @@ private:
     // the sample (when there is one) and recorded in `sent`.
     Step putDifference(const RecordToSend &record, const SampleRequest &request, const Held &held, Sent &sent,
                        RecordResult &result, RunOutcome &run);
+    // A refusal of the warehouse said for the record; the run stops on 401.
+    Step refused(const SampleAnswer &answer, const RecordToSend &record, RecordResult &result, RunOutcome &run);
     // Stops the run on an answer that is no answer; false then.
     bool answered(const HttpAnswer &answer, RunOutcome &run);
 

@@ -31,6 +31,28 @@ QString secretKey(const Indicia::PortalSettings &portal)
     return QStringLiteral("Portal %1 Benutzer %2").arg(portal.url).arg(portal.userId);
 }
 
+// A run against the portal under a progress dialog whose "Abbrechen" ends
+// the request that waits at once. The whole program waits: nothing else may
+// start meanwhile.
+template<class Run>
+auto withProgress(QWidget *parent, WarehouseClient &client, const QString &title, const QString &label, const Run &run)
+{
+    QProgressDialog progress(label, QStringLiteral("Abbrechen"), 0, 0, parent);
+    progress.setWindowTitle(title);
+    progress.setWindowModality(Qt::ApplicationModal);
+    progress.setMinimumDuration(500);
+    client.setCancelled([&progress] { return progress.wasCanceled(); });
+    auto outcome = run([&progress](int done, int total) {
+        progress.setMaximum(total);
+        progress.setValue(done);
+        QApplication::processEvents();
+        return !progress.wasCanceled();
+    });
+    client.setCancelled({});
+    progress.reset();
+    return outcome;
+}
+
 QString plural(int n, const char *one, const char *many)
 {
     return QStringLiteral("%1 %2").arg(n).arg(QString::fromUtf8(n == 1 ? one : many));
@@ -153,20 +175,11 @@ QString PortalSender::readAndKeepReviews(WarehouseClient &client, const QStringL
     const auto journal = Indicia::SendJournal::read(AppSettings::sendJournalPath(settingsDir_));
     if (!journal)
         return journal.reason();
-    QProgressDialog progress(QStringLiteral("Der Prüfstatus wird gelesen …"), QStringLiteral("Abbrechen"), 0,
-                             int(fileNames.size()), dialogParent_);
-    progress.setWindowTitle(QStringLiteral("Prüfstatus"));
-    progress.setWindowModality(Qt::ApplicationModal);
-    progress.setMinimumDuration(500);
-    client.setCancelled([&progress] { return progress.wasCanceled(); });
-    const Indicia::ReviewRun run = Indicia::readReviews(client, *journal, fileNames, [&progress](int done, int total) {
-        progress.setMaximum(total);
-        progress.setValue(done);
-        QApplication::processEvents();
-        return !progress.wasCanceled();
-    });
-    client.setCancelled({});
-    progress.reset();
+    const Indicia::ReviewRun run = withProgress(dialogParent_, client, QStringLiteral("Prüfstatus"),
+                                                QStringLiteral("Der Prüfstatus wird gelesen …"),
+                                                [&](const std::function<bool(int, int)> &progress) {
+                                                    return Indicia::readReviews(client, *journal, fileNames, progress);
+                                                });
     // What was read is kept, also when the run stopped part way.
     const QString path = AppSettings::reviewsPath(settingsDir_);
     Indicia::ReviewFile kept = Indicia::ReviewFile::read(path);
@@ -248,22 +261,9 @@ Indicia::RunOutcome PortalSender::runOnce(WarehouseClient &client, const QList<I
     sending.setSendAgain(sendAgain);
     if (const auto choices = Indicia::PortalTaxa::read(AppSettings::portalTaxaPath(settingsDir_)))
         sending.setTaxonChoices(*choices);
-    QProgressDialog progress(QStringLiteral("Aufnahmen werden an das Portal gesendet …"), QStringLiteral("Abbrechen"),
-                             0, int(records.size()), dialogParent_);
-    progress.setWindowTitle(QStringLiteral("Senden"));
-    // The whole program waits: "Abbrechen" is pressed during a request, and
-    // nothing else may start meanwhile.
-    progress.setWindowModality(Qt::ApplicationModal);
-    progress.setMinimumDuration(500);
-    client.setCancelled([&progress] { return progress.wasCanceled(); });
-    const Indicia::RunOutcome run = sending.send(records, [&progress](int done, int total) {
-        progress.setMaximum(total);
-        progress.setValue(done);
-        QApplication::processEvents();
-        return !progress.wasCanceled();
-    });
-    client.setCancelled({});
-    progress.reset();
+    const Indicia::RunOutcome run = withProgress(
+        dialogParent_, client, QStringLiteral("Senden"), QStringLiteral("Aufnahmen werden an das Portal gesendet …"),
+        [&](const std::function<bool(int, int)> &progress) { return sending.send(records, progress); });
     return run;
 }
 
