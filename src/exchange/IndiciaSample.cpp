@@ -447,6 +447,9 @@ QStringList candidateQueries(const QString &name)
     if (words.size() >= 2)
         queries.append(words[0] + u' ' + words[1].left(3));
     queries.append(words[0]);
+    // The genus's first letters, for a genus written a little wrong.
+    if (words[0].size() > 3)
+        queries.append(words[0].left(3));
     return queries;
 }
 

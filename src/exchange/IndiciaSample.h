@@ -124,7 +124,8 @@ std::optional<int> matchTaxon(const QList<PortalTaxon> &rows, const QString &nam
 // an authority the default search does not look at.
 bool mayHoldAuthority(const QString &name);
 // What the warehouse is asked for candidates of a name it lacks: the genus
-// with the epithet's first letters, then the genus ("Carex fla", "Carex").
+// with the epithet's first letters, the genus, and the genus's first three
+// letters ("Carex fla", "Carex", "Car").
 QStringList candidateQueries(const QString &name);
 
 // The taxa_taxon_list_id of the row of taxa/search whose name is exactly

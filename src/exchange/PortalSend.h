@@ -123,8 +123,8 @@ private:
 };
 
 // The names of the warehouse's list a user may choose for a name it lacks:
-// what the genus with the epithet's first letters and the genus alone find,
-// the nearest spellings first, each once; at most `limit`.
+// what candidateQueries find, the nearest spellings first (the program's
+// own near search), each once; at most `limit`.
 Outcome<QList<PortalTaxon>> taxonCandidates(WarehouseClient &client, const QString &name, int limit = 30);
 
 } // namespace Indicia

@@ -380,8 +380,15 @@ void TestPortal::namesChosenByTheUser()
              SendJournal::State::Sent);
 
     // The candidates a chooser offers for a name the list lacks.
-    QCOMPARE(candidateQueries("Carex flavescens"), QStringList({"Carex fla", "Carex"}));
-    QCOMPARE(candidateQueries("Carex"), QStringList({"Carex"}));
+    QCOMPARE(candidateQueries("Carex flavescens"), QStringList({"Carex fla", "Carex", "Car"}));
+    QCOMPARE(candidateQueries("Bufo"), QStringList({"Bufo", "Buf"}));
+    QCOMPARE(candidateQueries("Poa"), QStringList({"Poa"}));
+    // A genus written a little wrong: its first letters find the list's
+    // names, the nearest first.
+    const auto near = taxonCandidates(client, "Carx flacca");
+    QVERIFY2(near, qPrintable(near.reason()));
+    QVERIFY(!near->isEmpty());
+    QCOMPARE(near->constFirst().label(), QStringLiteral("Carex flacca Schreb."));
     const HttpAnswer answer = client.get(taxonSearchResource(candidateQueries("Carex flavescens")[0], 1));
     const auto rows = readTaxonRows(answer.body);
     QVERIFY(rows);
