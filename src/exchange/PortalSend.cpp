@@ -326,7 +326,11 @@ PortalRun::Step PortalRun::sendOne(const RecordToSend &record, SendJournal &jour
             result.message = deletedMessage(record.fileName);
             sent = *before;
             sent.deletedInPortal = true;
-        } else if (!before->etag.isEmpty() && held.etag != before->etag) {
+        } else if (!before->etag.isEmpty() && held.etag != before->etag
+                   && !correctionOf(request, client_.settings(), held.values, held.occurrences, sent.occurrenceIds)
+                           .body.isEmpty()) {
+            // Changed there since, and not to what the file holds (an answer
+            // of ours that was lost would be): nothing is overwritten.
             result.kind = RecordResult::Kind::Stale;
             result.message = staleMessage(record.fileName,
                                           QStringLiteral("If-Match condition not met. Record may "

@@ -96,6 +96,7 @@ private slots:
     void correctionSendsTheDifferenceOnly();
     void deletedToldFromChangedAndSentAgainOnce();
     void recognisedByItsKeyAndCorrected();
+    void correctionWhoseAnswerWasLost();
     void journalThatCannotBeWritten();
     void verificationReadBack();
 
@@ -617,6 +618,34 @@ void TestPortal::recognisedByItsKeyAndCorrected()
     QCOMPARE(warehouse.occurrencesOf(25).size(), 2);
     QCOMPARE(SendJournal::read(journalPath())->stateOfHash(warehouse.url(), "verloren.csv", record.sha256),
              SendJournal::State::Changed);
+}
+
+// The answer to a correction lost (the run killed after the warehouse saved
+// it): the journal keeps the old ETag, but the portal holds what the file
+// holds. Taken as in step, not as "changed in the portal".
+void TestPortal::correctionWhoseAnswerWasLost()
+{
+    FakeWarehouse warehouse;
+    WarehouseClient client(settings(warehouse.url()), warehouse.secret, 10000);
+    RecordToSend record = toSend("verloren.csv", "17.05.2024", "6505/2", "QQQ", {"Abies alba"});
+    QCOMPARE(kinds(PortalRun(client, Installation, journalPath()).send({record})), QList<Kind>({Kind::Sent}));
+    QFile journal(journalPath());
+    QVERIFY(journal.open(QIODevice::ReadOnly));
+    const QByteArray before = journal.readAll();
+    journal.close();
+    record.record.description = QStringLiteral("korrigiert");
+    record.sha256 = SendJournal::sha256(RecordFile::fileBytes(record.record));
+    QCOMPARE(kinds(PortalRun(client, Installation, journalPath()).send({record})), QList<Kind>({Kind::Updated}));
+    // The journal as before the correction's answer.
+    QVERIFY(journal.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    journal.write(before);
+    journal.close();
+    const int puts = int(warehouse.requests.filter("PUT").size());
+    const RunOutcome run = PortalRun(client, Installation, journalPath()).send({record});
+    QCOMPARE(kinds(run), QList<Kind>({Kind::AlreadySent}));
+    QCOMPARE(warehouse.requests.filter("PUT").size(), puts);
+    QCOMPARE(SendJournal::read(journalPath())->stateOfHash(warehouse.url(), "verloren.csv", record.sha256),
+             SendJournal::State::Sent);
 }
 
 void TestPortal::journalThatCannotBeWritten()
