@@ -4,6 +4,7 @@
 // the status. The same body as the journal of what was sent: a journal or
 // the reason why it is none, never a crash; a sample and its occurrences
 // read back and compared with a record; the user's choices of names.
+#include <QJsonArray>
 #include <QJsonDocument>
 
 #include "FuzzInput.h"
