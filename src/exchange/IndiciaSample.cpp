@@ -402,8 +402,9 @@ Outcome<QList<PortalTaxon>> readTaxonRows(const QByteArray &body)
     QList<PortalTaxon> rows;
     for (const QJsonValue &row : document->object().value(QStringLiteral("data")).toArray()) {
         const QJsonObject r = row.toObject();
+        // No list has a name 0: taken, it would read as "nicht senden".
         const QString id = idOf(r.value(QStringLiteral("taxa_taxon_list_id")));
-        if (id.isEmpty() || id.size() > 9)
+        if (id.isEmpty() || id.size() > 9 || id.toInt() <= 0)
             return Result::failure(notAnAnswer());
         PortalTaxon taxon;
         taxon.id = id.toInt();

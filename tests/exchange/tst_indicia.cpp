@@ -525,6 +525,8 @@ void TestIndicia::namesWithAuthorities()
     QVERIFY2(rows, qPrintable(rows.reason()));
     QCOMPARE(matchTaxon(*rows, name).value_or(0), id);
     QCOMPARE(mayHoldAuthority(name), name.count(' ') >= 2);
+    // A row of id 0 is no answer (it would read as "nicht senden").
+    QVERIFY(!readTaxonRows(R"({"data":[{"taxa_taxon_list_id":"0","taxon":"Quercus robur"}]})"));
 }
 
 void TestIndicia::corrections_data()
