@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -13,6 +14,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
@@ -158,7 +160,25 @@ void TestMapPicker::openPicker(const std::function<void()> &steps)
     // The steps belong to an object of this function's own: they never run
     // after the function returned (the picker may not have opened at all).
     QObject scope;
-    QTimer::singleShot(0, &scope, [&] {
+    // They start once the picker is shown and its page has loaded. Until
+    // then the program waits itself, in a loop of its own (the connectivity
+    // check, which asks the tile host where no ICMP socket is allowed, a
+    // normal user's case; the page's load), and the timer fires inside that
+    // wait: the steps then wait their turn rather than block it.
+    QElapsedTimer shownWithin;
+    shownWithin.start();
+    std::function<void()> start;
+    start = [&] {
+        if ((!picker_->isVisible() || !picker_->allowResizeHandler()) && shownWithin.elapsed() < 20000) {
+            QTimer::singleShot(50, &scope, start);
+            return;
+        }
+        // A step that fails returns here: the picker closes all the same, so
+        // the test ends instead of waiting in the picker for its limit.
+        const auto close = qScopeGuard([&] {
+            if (picker_->isVisible())
+                picker_->reject();
+        });
         QVERIFY(QTest::qWaitForWindowExposed(picker_.get()));
         QVERIFY(picker_->WebBrowser1());
         QTRY_VERIFY_WITH_TIMEOUT(picker_->allowResizeHandler(), 15000);
@@ -167,9 +187,8 @@ void TestMapPicker::openPicker(const std::function<void()> &steps)
         QVERIFY(waitFor(page(), "map._map.getSize().y === document.getElementById('map').offsetHeight"));
         ran = true;
         steps();
-        if (picker_->isVisible())
-            picker_->reject();
-    });
+    };
+    QTimer::singleShot(0, &scope, start);
     QTest::mouseClick(controlOf<QToolButton>(*form_, "LMDButton1"), Qt::LeftButton);
     QVERIFY(ran);
 }
