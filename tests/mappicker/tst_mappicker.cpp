@@ -160,16 +160,15 @@ void TestMapPicker::openPicker(const std::function<void()> &steps)
     // The steps belong to an object of this function's own: they never run
     // after the function returned (the picker may not have opened at all).
     QObject scope;
-    // They start once the picker is shown and its page has loaded. Until
-    // then the program waits itself, in a loop of its own (the connectivity
-    // check, which asks the tile host where no ICMP socket is allowed, a
-    // normal user's case; the page's load), and the timer fires inside that
+    // They start once the picker is shown. Before that the connectivity
+    // check may still wait (where no ICMP socket is allowed, a normal
+    // user's case, it asks the tile host), and the timer fires inside that
     // wait: the steps then wait their turn rather than block it.
     QElapsedTimer shownWithin;
     shownWithin.start();
     std::function<void()> start;
     start = [&] {
-        if ((!picker_->isVisible() || !picker_->allowResizeHandler()) && shownWithin.elapsed() < 20000) {
+        if (!picker_->isVisible() && shownWithin.elapsed() < 15000) {
             QTimer::singleShot(50, &scope, start);
             return;
         }
