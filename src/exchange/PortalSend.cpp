@@ -28,6 +28,15 @@ QString staleMessage(const QString &fileName, const QString &why)
         .arg(quoted(fileName), why);
 }
 
+// A record whose sample was deleted in the portal: said, and marked so in
+// what goes to the journal.
+void markDeleted(const QString &fileName, Sent &sent, RecordResult &result)
+{
+    result.kind = RecordResult::Kind::Deleted;
+    result.message = deletedMessage(fileName);
+    sent.deletedInPortal = true;
+}
+
 // The sample's key of a record sent again after a deletion in the portal:
 // the record's own key with the number of the sending.
 QString keyAgain(const QString &ownKey, const QString &lastKey)
@@ -244,9 +253,7 @@ PortalRun::Step PortalRun::putDifference(const RecordToSend &record, const Sampl
         if (read == Read::Stop)
             return Step::Stop;
         if (read == Read::Deleted) {
-            result.kind = RecordResult::Kind::Deleted;
-            result.message = deletedMessage(record.fileName);
-            sent.deletedInPortal = true;
+            markDeleted(record.fileName, sent, result);
             return Step::Go;
         }
         result.kind = RecordResult::Kind::Stale;
@@ -322,10 +329,8 @@ PortalRun::Step PortalRun::sendOne(const RecordToSend &record, SendJournal &jour
         if (read == Read::Failed)
             return Step::Go;
         if (read == Read::Deleted) {
-            result.kind = RecordResult::Kind::Deleted;
-            result.message = deletedMessage(record.fileName);
             sent = *before;
-            sent.deletedInPortal = true;
+            markDeleted(record.fileName, sent, result);
         } else if (!before->etag.isEmpty() && held.etag != before->etag
                    && !correctionOf(request, client_.settings(), held.values, held.occurrences, sent.occurrenceIds)
                            .body.isEmpty()) {
@@ -368,9 +373,7 @@ PortalRun::Step PortalRun::sendOne(const RecordToSend &record, SendJournal &jour
             if (read == Read::Failed)
                 return Step::Go;
             if (read == Read::Deleted) {
-                result.kind = RecordResult::Kind::Deleted;
-                result.message = deletedMessage(record.fileName);
-                sent.deletedInPortal = true;
+                markDeleted(record.fileName, sent, result);
                 break;
             }
             if (putDifference(record, request, held, sent, result, run) == Step::Stop)
