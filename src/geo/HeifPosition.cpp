@@ -1,11 +1,10 @@
 #include "HeifPosition.h"
 
 #include <memory>
-#include <type_traits>
 
-#include <dlfcn.h>
 #include <libheif/heif.h>
 
+#include "LateLibrary.h"
 #include "PhotoPosition.h"
 
 namespace {
@@ -29,23 +28,16 @@ struct HeifLibrary {
 
     HeifLibrary()
     {
-        // Kept to the end of the program, as a linked library would be.
-        void *handle = dlopen(NEMBRA_HEIF_LIBRARY, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-        if (!handle)
-            return;
-        auto take = [handle](auto &function, const char *name) {
-            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(handle, name));
-            return function != nullptr;
-        };
-        loaded = take(init, "heif_init") && take(context_alloc, "heif_context_alloc")
-            && take(context_free, "heif_context_free")
-            && take(read_from_memory, "heif_context_read_from_memory_without_copy")
-            && take(primary_image_handle, "heif_context_get_primary_image_handle")
-            && take(handle_release, "heif_image_handle_release")
-            && take(metadata_count, "heif_image_handle_get_number_of_metadata_blocks")
-            && take(metadata_ids, "heif_image_handle_get_list_of_metadata_block_IDs")
-            && take(metadata_size, "heif_image_handle_get_metadata_size")
-            && take(metadata, "heif_image_handle_get_metadata");
+        const LateLibrary library(NEMBRA_HEIF_LIBRARY);
+        loaded = library.take(init, "heif_init") && library.take(context_alloc, "heif_context_alloc")
+            && library.take(context_free, "heif_context_free")
+            && library.take(read_from_memory, "heif_context_read_from_memory_without_copy")
+            && library.take(primary_image_handle, "heif_context_get_primary_image_handle")
+            && library.take(handle_release, "heif_image_handle_release")
+            && library.take(metadata_count, "heif_image_handle_get_number_of_metadata_blocks")
+            && library.take(metadata_ids, "heif_image_handle_get_list_of_metadata_block_IDs")
+            && library.take(metadata_size, "heif_image_handle_get_metadata_size")
+            && library.take(metadata, "heif_image_handle_get_metadata");
         if (loaded)
             loaded = init(nullptr).code == heif_error_Ok;
     }

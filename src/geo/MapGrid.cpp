@@ -2,13 +2,10 @@
 
 #include <cmath>
 #include <memory>
-#include <type_traits>
-
-#include <dlfcn.h>
-
 #include <proj.h>
 
 #include "CoordinateValidation.h"
+#include "LateLibrary.h"
 
 namespace MapGrid {
 
@@ -51,18 +48,13 @@ struct ProjLibrary {
 
     ProjLibrary()
     {
-        // Kept to the end of the program, as a linked library would be.
-        void *handle = dlopen(NEMBRA_PROJ_LIBRARY, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-        if (!handle)
-            return;
-        auto take = [handle](auto &function, const char *name) {
-            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(handle, name));
-            return function != nullptr;
-        };
-        loaded = take(context_create, "proj_context_create") && take(context_destroy, "proj_context_destroy")
-            && take(context_set_enable_network, "proj_context_set_enable_network") && take(log_level, "proj_log_level")
-            && take(create, "proj_create") && take(destroy, "proj_destroy") && take(trans, "proj_trans")
-            && take(errno_, "proj_errno") && take(errno_reset, "proj_errno_reset");
+        const LateLibrary library(NEMBRA_PROJ_LIBRARY);
+        loaded = library.take(context_create, "proj_context_create")
+            && library.take(context_destroy, "proj_context_destroy")
+            && library.take(context_set_enable_network, "proj_context_set_enable_network")
+            && library.take(log_level, "proj_log_level") && library.take(create, "proj_create")
+            && library.take(destroy, "proj_destroy") && library.take(trans, "proj_trans")
+            && library.take(errno_, "proj_errno") && library.take(errno_reset, "proj_errno_reset");
     }
 };
 

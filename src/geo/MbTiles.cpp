@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "AtomicFile.h"
+#include "LateLibrary.h"
 
 namespace MbTiles {
 
@@ -20,6 +21,50 @@ namespace {
 constexpr int StepBudget = 200000;
 constexpr int MaxMetadataRows = 1000;
 constexpr qsizetype MaxText = 2000;
+
+// SQLite is loaded when the first offline map is opened, not at the
+// program's start.
+struct SqliteLibrary {
+    int (*open_v2)(const char *, sqlite3 **, int, const char *) = nullptr;
+    int (*limit)(sqlite3 *, int, int) = nullptr;
+    int (*busy_timeout)(sqlite3 *, int) = nullptr;
+    void (*progress_handler)(sqlite3 *, int, int (*)(void *), void *) = nullptr;
+    int (*prepare_v2)(sqlite3 *, const char *, int, sqlite3_stmt **, const char **) = nullptr;
+    int (*step)(sqlite3_stmt *) = nullptr;
+    const unsigned char *(*column_text)(sqlite3_stmt *, int) = nullptr;
+    int (*column_bytes)(sqlite3_stmt *, int) = nullptr;
+    const void *(*column_blob)(sqlite3_stmt *, int) = nullptr;
+    int (*column_type)(sqlite3_stmt *, int) = nullptr;
+    sqlite3_int64 (*column_int64)(sqlite3_stmt *, int) = nullptr;
+    int (*bind_int)(sqlite3_stmt *, int, int) = nullptr;
+    int (*bind_int64)(sqlite3_stmt *, int, sqlite3_int64) = nullptr;
+    int (*reset)(sqlite3_stmt *) = nullptr;
+    int (*finalize)(sqlite3_stmt *) = nullptr;
+    int (*errcode)(sqlite3 *) = nullptr;
+    int (*close)(sqlite3 *) = nullptr;
+    bool loaded = false;
+
+    SqliteLibrary()
+    {
+        const LateLibrary library(NEMBRA_SQLITE_LIBRARY);
+        loaded = library.take(open_v2, "sqlite3_open_v2") && library.take(limit, "sqlite3_limit")
+            && library.take(busy_timeout, "sqlite3_busy_timeout")
+            && library.take(progress_handler, "sqlite3_progress_handler")
+            && library.take(prepare_v2, "sqlite3_prepare_v2") && library.take(step, "sqlite3_step")
+            && library.take(column_text, "sqlite3_column_text") && library.take(column_bytes, "sqlite3_column_bytes")
+            && library.take(column_blob, "sqlite3_column_blob") && library.take(column_type, "sqlite3_column_type")
+            && library.take(column_int64, "sqlite3_column_int64") && library.take(bind_int, "sqlite3_bind_int")
+            && library.take(bind_int64, "sqlite3_bind_int64") && library.take(reset, "sqlite3_reset")
+            && library.take(finalize, "sqlite3_finalize") && library.take(errcode, "sqlite3_errcode")
+            && library.take(close, "sqlite3_close");
+    }
+};
+
+const SqliteLibrary &sqlite()
+{
+    static const SqliteLibrary library;
+    return library;
+}
 
 int stepBudget(void *left)
 {
@@ -139,6 +184,9 @@ Outcome<std::unique_ptr<Reader>> Reader::open(const QString &path)
         return Result::failure(QStringLiteral("Die Datei existiert nicht."));
     if (!(*head)->startsWith(QByteArray("SQLite format 3\0", 16)))
         return Result::failure(reasonOf(SQLITE_NOTADB));
+    if (!sqlite().loaded)
+        return Result::failure(
+            QStringLiteral("SQLite, das Offline-Karten liest, ist nicht installiert (Paket libsqlite3-0)."));
     std::unique_ptr<Reader> reader(new Reader);
     // A file in write-ahead mode needs its shared-memory file beside it even
     // to be read; in a folder this user may not write to, the file is read
@@ -149,36 +197,37 @@ Outcome<std::unique_ptr<Reader>> Reader::open(const QString &path)
     int opened = SQLITE_OK;
     if (wal && ::access(folder.constData(), W_OK) != 0) {
         const QByteArray uri = "file:" + QUrl::toPercentEncoding(QString::fromLocal8Bit(native), "/") + "?immutable=1";
-        opened = sqlite3_open_v2(uri.constData(), &reader->db_,
-                                 SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI, nullptr);
+        opened = sqlite().open_v2(uri.constData(), &reader->db_,
+                                  SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI, nullptr);
     } else {
-        opened = sqlite3_open_v2(native.constData(), &reader->db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+        opened = sqlite().open_v2(native.constData(), &reader->db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+                                  nullptr);
     }
     if (opened != SQLITE_OK)
         return Result::failure(reasonOf(opened));
-    sqlite3_limit(reader->db_, SQLITE_LIMIT_LENGTH, int(MaxTileBytes) + 1);
-    sqlite3_busy_timeout(reader->db_, 1000);
-    sqlite3_progress_handler(reader->db_, 1000, stepBudget, &reader->budget_);
+    sqlite().limit(reader->db_, SQLITE_LIMIT_LENGTH, int(MaxTileBytes) + 1);
+    sqlite().busy_timeout(reader->db_, 1000);
+    sqlite().progress_handler(reader->db_, 1000, stepBudget, &reader->budget_);
 
     // The metadata, when the file has that table.
     sqlite3_stmt *query = nullptr;
     QList<QPair<QString, QString>> rows;
     reader->budget_ = StepBudget;
-    if (sqlite3_prepare_v2(reader->db_, "SELECT name, value FROM metadata", -1, &query, nullptr) == SQLITE_OK) {
+    if (sqlite().prepare_v2(reader->db_, "SELECT name, value FROM metadata", -1, &query, nullptr) == SQLITE_OK) {
         int step = SQLITE_OK;
-        while (rows.size() < MaxMetadataRows && (step = sqlite3_step(query)) == SQLITE_ROW) {
+        while (rows.size() < MaxMetadataRows && (step = sqlite().step(query)) == SQLITE_ROW) {
             const auto text = [query](int column) {
-                const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(query, column));
-                return bytes ? QString::fromUtf8(bytes, qMin(sqlite3_column_bytes(query, column), int(MaxText) * 4))
+                const auto *bytes = reinterpret_cast<const char *>(sqlite().column_text(query, column));
+                return bytes ? QString::fromUtf8(bytes, qMin(sqlite().column_bytes(query, column), int(MaxText) * 4))
                              : QString();
             };
             rows.append({text(0), text(1)});
         }
-        sqlite3_finalize(query);
+        sqlite().finalize(query);
         if (step != SQLITE_ROW && step != SQLITE_DONE)
             return Result::failure(reasonOf(step));
     } else {
-        const int code = sqlite3_errcode(reader->db_);
+        const int code = sqlite().errcode(reader->db_);
         if ((code & 0xff) == SQLITE_NOTADB || (code & 0xff) == SQLITE_CORRUPT)
             return Result::failure(reasonOf(code));
     }
@@ -188,11 +237,11 @@ Outcome<std::unique_ptr<Reader>> Reader::open(const QString &path)
 
     // The tiles, a table or a view of the four columns.
     reader->budget_ = StepBudget;
-    if (sqlite3_prepare_v2(reader->db_,
-                           "SELECT tile_data FROM tiles WHERE zoom_level = ?1 AND tile_column = ?2 AND tile_row = ?3",
-                           -1, &reader->tileQuery_, nullptr)
+    if (sqlite().prepare_v2(reader->db_,
+                            "SELECT tile_data FROM tiles WHERE zoom_level = ?1 AND tile_column = ?2 AND tile_row = ?3",
+                            -1, &reader->tileQuery_, nullptr)
         != SQLITE_OK) {
-        const int code = sqlite3_errcode(reader->db_);
+        const int code = sqlite().errcode(reader->db_);
         if ((code & 0xff) == SQLITE_NOTADB || (code & 0xff) == SQLITE_CORRUPT || (code & 0xff) == SQLITE_INTERRUPT)
             return Result::failure(reasonOf(code));
         return Result::failure(QStringLiteral("Die Datei ist keine MBTiles-Datei: ihr fehlen die Kacheln (Tabelle "
@@ -227,13 +276,13 @@ void Reader::findExtent()
     const auto value = [this](const char *sql, int zoom) -> std::optional<qint64> {
         sqlite3_stmt *query = nullptr;
         budget_ = StepBudget / 8;
-        if (sqlite3_prepare_v2(db_, sql, -1, &query, nullptr) != SQLITE_OK)
+        if (sqlite().prepare_v2(db_, sql, -1, &query, nullptr) != SQLITE_OK)
             return std::nullopt;
-        sqlite3_bind_int(query, 1, zoom);
+        sqlite().bind_int(query, 1, zoom);
         std::optional<qint64> found;
-        if (sqlite3_step(query) == SQLITE_ROW && sqlite3_column_type(query, 0) == SQLITE_INTEGER)
-            found = sqlite3_column_int64(query, 0);
-        sqlite3_finalize(query);
+        if (sqlite().step(query) == SQLITE_ROW && sqlite().column_type(query, 0) == SQLITE_INTEGER)
+            found = sqlite().column_int64(query, 0);
+        sqlite().finalize(query);
         return found;
     };
     if (!metadata_.zoomsGiven) {
@@ -283,8 +332,8 @@ int Reader::openingZoom() const
 
 Reader::~Reader()
 {
-    sqlite3_finalize(tileQuery_);
-    sqlite3_close(db_);
+    sqlite().finalize(tileQuery_);
+    sqlite().close(db_);
 }
 
 Outcome<std::optional<QByteArray>> Reader::tile(int z, int x, int y)
@@ -292,24 +341,24 @@ Outcome<std::optional<QByteArray>> Reader::tile(int z, int x, int y)
     using Result = Outcome<std::optional<QByteArray>>;
     if (z < 0 || z > 30 || x < 0 || y < 0 || qint64(x) >= (qint64(1) << z) || qint64(y) >= (qint64(1) << z))
         return Result(std::nullopt);
-    sqlite3_reset(tileQuery_);
-    sqlite3_bind_int(tileQuery_, 1, z);
-    sqlite3_bind_int(tileQuery_, 2, x);
+    sqlite().reset(tileQuery_);
+    sqlite().bind_int(tileQuery_, 1, z);
+    sqlite().bind_int(tileQuery_, 2, x);
     // MBTiles counts rows from the south (TMS), web maps from the north;
     // a file that says "scheme" "xyz" counts them as web maps do.
-    sqlite3_bind_int64(tileQuery_, 3, metadata_.xyz ? y : (qint64(1) << z) - 1 - y);
+    sqlite().bind_int64(tileQuery_, 3, metadata_.xyz ? y : (qint64(1) << z) - 1 - y);
     budget_ = StepBudget;
-    const int step = sqlite3_step(tileQuery_);
+    const int step = sqlite().step(tileQuery_);
     if (step == SQLITE_DONE)
         return Result(std::nullopt);
     if (step != SQLITE_ROW)
         return Result::failure(reasonOf(step));
-    const int size = sqlite3_column_bytes(tileQuery_, 0);
+    const int size = sqlite().column_bytes(tileQuery_, 0);
     if (size > MaxTileBytes)
         return Result::failure(reasonOf(SQLITE_TOOBIG));
-    const auto *data = static_cast<const char *>(sqlite3_column_blob(tileQuery_, 0));
+    const auto *data = static_cast<const char *>(sqlite().column_blob(tileQuery_, 0));
     QByteArray bytes = data ? QByteArray(data, size) : QByteArray();
-    sqlite3_reset(tileQuery_);
+    sqlite().reset(tileQuery_);
     return Result(std::optional<QByteArray>(std::move(bytes)));
 }
 

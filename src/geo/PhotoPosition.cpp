@@ -6,6 +6,8 @@
 #include <libexif/exif-data.h>
 #include <libexif/exif-utils.h>
 
+#include "LateLibrary.h"
+
 namespace {
 
 const QString Damaged = QStringLiteral("Das Foto ist unvollständig oder beschädigt.");
@@ -55,31 +57,64 @@ ExifBlock findExifBlock(QByteArrayView jpeg, bool wholeFile)
     }
 }
 
+// libexif is loaded at the first photo, not at the program's start.
+struct ExifLibrary {
+    ExifData *(*data_new)() = nullptr;
+    void (*data_unref)(ExifData *) = nullptr;
+    void (*data_unset_option)(ExifData *, ExifDataOption) = nullptr;
+    void (*data_load_data)(ExifData *, const unsigned char *, unsigned int) = nullptr;
+    ExifByteOrder (*data_get_byte_order)(ExifData *) = nullptr;
+    ExifEntry *(*content_get_entry)(ExifContent *, ExifTag) = nullptr;
+    unsigned char (*format_get_size)(ExifFormat) = nullptr;
+    ExifRational (*get_rational)(const unsigned char *, ExifByteOrder) = nullptr;
+    ExifSRational (*get_srational)(const unsigned char *, ExifByteOrder) = nullptr;
+    bool loaded = false;
+
+    ExifLibrary()
+    {
+        const LateLibrary library(NEMBRA_EXIF_LIBRARY);
+        loaded = library.take(data_new, "exif_data_new") && library.take(data_unref, "exif_data_unref")
+            && library.take(data_unset_option, "exif_data_unset_option")
+            && library.take(data_load_data, "exif_data_load_data")
+            && library.take(data_get_byte_order, "exif_data_get_byte_order")
+            && library.take(content_get_entry, "exif_content_get_entry")
+            && library.take(format_get_size, "exif_format_get_size") && library.take(get_rational, "exif_get_rational")
+            && library.take(get_srational, "exif_get_srational");
+    }
+};
+
+const ExifLibrary &exifLibrary()
+{
+    static const ExifLibrary library;
+    return library;
+}
+
 struct ExifDataFree {
-    void operator()(ExifData *data) const { exif_data_unref(data); }
+    void operator()(ExifData *data) const { exifLibrary().data_unref(data); }
 };
 
 class Exif {
 public:
     explicit Exif(QByteArrayView block)
-        : data_(exif_data_new())
+        : data_(exifLibrary().data_new())
     {
         if (!data_)
             return;
         // As the camera wrote it: nothing added, nothing "corrected".
-        exif_data_unset_option(data_.get(), EXIF_DATA_OPTION_FOLLOW_SPECIFICATION);
-        exif_data_unset_option(data_.get(), EXIF_DATA_OPTION_IGNORE_UNKNOWN_TAGS);
-        exif_data_load_data(data_.get(), reinterpret_cast<const unsigned char *>(block.data()), unsigned(block.size()));
-        order_ = exif_data_get_byte_order(data_.get());
+        exifLibrary().data_unset_option(data_.get(), EXIF_DATA_OPTION_FOLLOW_SPECIFICATION);
+        exifLibrary().data_unset_option(data_.get(), EXIF_DATA_OPTION_IGNORE_UNKNOWN_TAGS);
+        exifLibrary().data_load_data(data_.get(), reinterpret_cast<const unsigned char *>(block.data()),
+                                     unsigned(block.size()));
+        order_ = exifLibrary().data_get_byte_order(data_.get());
     }
 
     ExifEntry *entry(ExifIfd ifd, int tag, ExifFormat format, unsigned long components) const
     {
         if (!data_)
             return nullptr;
-        ExifEntry *e = exif_content_get_entry(data_->ifd[ifd], ExifTag(tag));
+        ExifEntry *e = exifLibrary().content_get_entry(data_->ifd[ifd], ExifTag(tag));
         if (!e || e->format != format || e->components < components || !e->data
-            || e->size < components * exif_format_get_size(format))
+            || e->size < components * exifLibrary().format_get_size(format))
             return nullptr;
         return e;
     }
@@ -89,13 +124,13 @@ public:
     std::optional<double> rational(ExifIfd ifd, int tag, unsigned long index = 0, unsigned long components = 1) const
     {
         if (const ExifEntry *e = entry(ifd, tag, EXIF_FORMAT_RATIONAL, components)) {
-            const ExifRational r = exif_get_rational(e->data + 8 * index, order_);
+            const ExifRational r = exifLibrary().get_rational(e->data + 8 * index, order_);
             if (r.denominator == 0)
                 return std::nullopt;
             return double(r.numerator) / double(r.denominator);
         }
         if (const ExifEntry *e = entry(ifd, tag, EXIF_FORMAT_SRATIONAL, components)) {
-            const ExifSRational r = exif_get_srational(e->data + 8 * index, order_);
+            const ExifSRational r = exifLibrary().get_srational(e->data + 8 * index, order_);
             if (r.denominator == 0)
                 return std::nullopt;
             return double(r.numerator) / double(r.denominator);
@@ -161,6 +196,9 @@ PositionRead readPhotoPosition(const QByteArray &jpeg, bool wholeFile)
 
 PositionRead exifPosition(QByteArrayView block)
 {
+    if (!exifLibrary().loaded)
+        return PositionRead::failure(
+            QStringLiteral("libexif, das die Position aus Fotos liest, ist nicht installiert (Paket libexif12)."));
     const Exif exif(block);
     const auto lat = exif.degrees(EXIF_TAG_GPS_LATITUDE);
     const auto lon = exif.degrees(EXIF_TAG_GPS_LONGITUDE);
