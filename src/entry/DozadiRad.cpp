@@ -43,6 +43,9 @@ namespace {
 const QColor RequiredColour(255, 255, 0);
 // The client area below the menu as laid out.
 const QSize FormSize(652, 528);
+// After the form is shown: the folders are looked through for what killed
+// writes left behind.
+constexpr int LeftoversDelayMs = 1000;
 // Room in the open list of a combo box beside its longest item.
 constexpr int ComboListMargin = 24;
 constexpr int ComboIconGap = 4;
@@ -273,11 +276,15 @@ void TForm1::showEvent(QShowEvent *event)
 void TForm1::FormCreate()
 {
     appVersionText() = GetAppVersion();
-    // What a killed write left behind is of no use to anyone.
-    removeStaleTemporaries(paths_.settingsDir,
-                           {QString::fromLatin1(AppSettings::FileName), QString::fromLatin1(TaxonUse::FileName)});
-    removeStaleTemporaries(paths_.draftDir, {QStringLiteral("Nembra-Entwurf*.json")});
-    removeStaleTemporaries(dataDir(), {QStringLiteral("*.csv")});
+    // What a killed write left behind is of no use to anyone; the folders
+    // are looked through once the form is up, not before its first frame.
+    QTimer::singleShot(
+        LeftoversDelayMs, this, [settings = paths_.settingsDir, drafts = paths_.draftDir, data = dataDir()] {
+            removeStaleTemporaries(
+                settings, {QString::fromLatin1(AppSettings::FileName), QString::fromLatin1(TaxonUse::FileName)});
+            removeStaleTemporaries(drafts, {QStringLiteral("Nembra-Entwurf*.json")});
+            removeStaleTemporaries(data, {QStringLiteral("*.csv")});
+        });
 
     if (!loadList(QStringLiteral("TaxList.txt"), QStringLiteral("Artendatei"), TaxList_))
         requestTerminate();
