@@ -123,7 +123,7 @@ ReviewRun readReviews(WarehouseClient &client, const SendJournal &journal, const
         run.stopped = true;
         run.stopMessage = answer.status == 401 ? QStringLiteral("Das Portal nimmt die Anmeldung nicht an: %1")
                                                      .arg(readSampleAnswer(401, {}, answer.body, 0).message)
-                                               : answer.message(client.timeoutMs());
+                                               : client.failureText(answer);
     };
     const int total = int(fileNames.size());
     for (int i = 0; i < total && !run.stopped; ++i) {

@@ -69,7 +69,7 @@ bool PortalRun::answered(const HttpAnswer &answer, RunOutcome &run)
         run.stopMessage = QStringLiteral("abgebrochen");
     } else {
         run.stop = RunOutcome::Stop::NoConnection;
-        run.stopMessage = answer.message(client_.timeoutMs());
+        run.stopMessage = client_.failureText(answer);
     }
     return false;
 }
@@ -457,7 +457,7 @@ Outcome<QList<PortalTaxon>> taxonCandidates(WarehouseClient &client, const QStri
     for (const QString &query : candidateQueries(name)) {
         const HttpAnswer answer = client.get(taxonSearchResource(query, client.settings().taxonListId));
         if (!answer.answered())
-            return Outcome<QList<PortalTaxon>>::failure(answer.message(client.timeoutMs()));
+            return Outcome<QList<PortalTaxon>>::failure(client.failureText(answer));
         const auto rows = answer.status == 200
             ? readTaxonRows(answer.body)
             : Outcome<QList<PortalTaxon>>::failure(readSampleAnswer(answer.status, {}, answer.body, 0).message);

@@ -34,7 +34,7 @@ Outcome<QList<Named>> listOf(WarehouseClient &client, const QString &resource, c
 {
     const HttpAnswer answer = client.get(resource);
     if (!answer.answered())
-        return Outcome<QList<Named>>::failure(answer.message(client.timeoutMs()));
+        return Outcome<QList<Named>>::failure(client.failureText(answer));
     if (answer.status != 200)
         return Outcome<QList<Named>>::failure(readSampleAnswer(answer.status, {}, answer.body, 0).message);
     return readNamed(answer.body, field);

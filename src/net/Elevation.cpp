@@ -5,26 +5,13 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 
-#include "BoundedWait.h"
+#include "HttpRequest.h"
 #include "TextFunctions.h"
 
 namespace {
-
-bool isSocketLevel(QNetworkReply::NetworkError error)
-{
-    // Connection, time-out and proxy failures, as opposed to answers. A
-    // redirect loop or an unsafe redirect is an answer, if a useless one.
-    if (error == QNetworkReply::TooManyRedirectsError || error == QNetworkReply::InsecureRedirectError)
-        return false;
-    return (error >= QNetworkReply::ConnectionRefusedError && error <= QNetworkReply::UnknownNetworkError)
-        || (error >= QNetworkReply::ProxyConnectionRefusedError && error <= QNetworkReply::UnknownProxyError);
-}
 
 ElevationOutcome failed(ElevationOutcome::Failure failure, const QString &message)
 {
@@ -152,39 +139,27 @@ ElevationOutcome parseOpenTopoBody(const QByteArray &body)
 
 ElevationOutcome LookupElevation(const QString &Coordinate, const ElevationService &service)
 {
-    QNetworkAccessManager client;
-    QNetworkRequest request(QUrl(elevationUrl(Coordinate, service), QUrl::TolerantMode));
-    request.setTransferTimeout(service.timeoutMs);
-    QNetworkReply *reply = client.get(request);
-    // One limit for the whole lookup, redirects and a trickling server included.
-    BoundedWait wait(service.timeoutMs, BoundedWait::Input::Excluded);
-    wait.wakeOn(reply, &QNetworkReply::finished);
-    bool tooLarge = false;
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [&](qint64 received, qint64 total) {
-        if (received > ElevationService::MaxBodyBytes || total > ElevationService::MaxBodyBytes) {
-            tooLarge = true;
-            reply->abort();
-        }
-    });
-    if (!wait.until([reply] { return reply->isFinished(); }))
-        reply->abort();
-
-    const QNetworkReply::NetworkError error = reply->error();
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    HttpRequest request;
+    request.url = QUrl(elevationUrl(Coordinate, service), QUrl::TolerantMode);
+    request.timeoutMs = service.timeoutMs;
+    request.maxBodyBytes = ElevationService::MaxBodyBytes;
+    const HttpAnswer answer = boundedRequest(request);
+    switch (answer.failure) {
+    case HttpAnswer::Failure::Connection:
+    case HttpAnswer::Failure::TimedOut:
+    case HttpAnswer::Failure::Cancelled:
+        return connectionLost();
+    case HttpAnswer::Failure::TooLarge:
+    case HttpAnswer::Failure::Moved:
+        return unknown();
+    case HttpAnswer::Failure::None:
+        break;
+    }
+    const ElevationOutcome said = service.user.isEmpty() ? parseOpenTopoBody(answer.body)
+                                                         : parseElevationBody(answer.body);
+    if (answer.status < 400)
+        return said;
     // An HTTP error status still carries the service's reason in its body
     // (OpenTopoData answers 400 with {"status":"INVALID_REQUEST","error":…}).
-    const bool answered = error == QNetworkReply::NoError || (status >= 400 && !isSocketLevel(error));
-    const QByteArray body = answered ? reply->read(ElevationService::MaxBodyBytes + 1) : QByteArray();
-    reply->deleteLater();
-    if (tooLarge || body.size() > ElevationService::MaxBodyBytes)
-        return unknown();
-    if (error == QNetworkReply::NoError)
-        return service.user.isEmpty() ? parseOpenTopoBody(body) : parseElevationBody(body);
-    if (answered) {
-        const ElevationOutcome said = service.user.isEmpty() ? parseOpenTopoBody(body) : parseElevationBody(body);
-        if (said.failure == ElevationOutcome::Failure::Service)
-            return said;
-        return unknown();
-    }
-    return isSocketLevel(error) ? connectionLost() : unknown();
+    return said.failure == ElevationOutcome::Failure::Service ? said : unknown();
 }

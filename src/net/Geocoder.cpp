@@ -5,12 +5,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QUrlQuery>
 
 #include "BoundedWait.h"
+#include "HttpRequest.h"
 
 namespace {
 
@@ -186,43 +184,31 @@ PlaceSearch Geocoder::search(const QString &query)
     lastRequest_.start();
     ++requests_;
 
-    QNetworkAccessManager client;
-    QNetworkRequest request(QUrl(geocoderUrl(query, service_)));
-    request.setHeader(QNetworkRequest::UserAgentHeader, service_.userAgent);
-    request.setTransferTimeout(service_.timeoutMs);
-    QNetworkReply *reply = client.get(request);
-    BoundedWait wait(service_.timeoutMs, BoundedWait::Input::Excluded);
-    wait.wakeOn(reply, &QNetworkReply::finished);
-    bool tooLarge = false;
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [&](qint64 received, qint64 total) {
-        if (received > GeocoderService::MaxBodyBytes || total > GeocoderService::MaxBodyBytes) {
-            tooLarge = true;
-            reply->abort();
-        }
-    });
-    const bool answered = wait.until([reply] { return reply->isFinished(); });
-    if (!answered)
-        reply->abort();
-    const QNetworkReply::NetworkError error = reply->error();
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QByteArray body = error == QNetworkReply::NoError ? reply->read(GeocoderService::MaxBodyBytes + 1)
-                                                            : QByteArray();
-    reply->deleteLater();
-
-    if (!answered || error == QNetworkReply::TimeoutError || error == QNetworkReply::OperationCanceledError) {
-        if (!tooLarge)
-            return failed(PlaceSearch::Failure::TimedOut,
-                          QStringLiteral("Die Ortssuche hat nicht innerhalb von %1 Sekunden geantwortet.")
-                              .arg(service_.timeoutMs / 1000));
-    }
-    if (tooLarge || body.size() > GeocoderService::MaxBodyBytes)
+    HttpRequest request;
+    request.url = QUrl(geocoderUrl(query, service_));
+    request.headers.append({"User-Agent", service_.userAgent.toUtf8()});
+    request.timeoutMs = service_.timeoutMs;
+    request.maxBodyBytes = GeocoderService::MaxBodyBytes;
+    const HttpAnswer http = boundedRequest(request);
+    switch (http.failure) {
+    case HttpAnswer::Failure::TimedOut:
+    case HttpAnswer::Failure::Cancelled:
+        return failed(PlaceSearch::Failure::TimedOut,
+                      QStringLiteral("Die Ortssuche hat nicht innerhalb von %1 Sekunden geantwortet.")
+                          .arg(service_.timeoutMs / 1000));
+    case HttpAnswer::Failure::TooLarge:
         return failed(PlaceSearch::Failure::Unknown, QStringLiteral("Die Antwort der Ortssuche ist unverständlich."));
-    if (status >= 400)
-        return failed(PlaceSearch::Failure::Http,
-                      QStringLiteral("Die Ortssuche meldet einen Fehler (HTTP %1).").arg(status));
-    if (error != QNetworkReply::NoError)
+    case HttpAnswer::Failure::Connection:
+    case HttpAnswer::Failure::Moved:
         return failed(PlaceSearch::Failure::Connection,
                       QStringLiteral("Die Ortssuche ist nicht erreichbar: keine Internetverbindung?"));
+    case HttpAnswer::Failure::None:
+        break;
+    }
+    if (http.status >= 400)
+        return failed(PlaceSearch::Failure::Http,
+                      QStringLiteral("Die Ortssuche meldet einen Fehler (HTTP %1).").arg(http.status));
+    const QByteArray &body = http.body;
     PlaceSearch answer = parseGeocoderBody(body);
     if (answer.failure != PlaceSearch::Failure::None)
         return answer;

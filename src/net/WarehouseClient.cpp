@@ -1,20 +1,13 @@
 #include "WarehouseClient.h"
 
 #include <QJsonDocument>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QUrl>
-
-#include "BoundedWait.h"
 
 WarehouseClient::WarehouseClient(Indicia::PortalSettings settings, QString secret, int timeoutMs)
     : settings_(std::move(settings))
     , secret_(std::move(secret))
     , timeoutMs_(timeoutMs)
 {
-    // A warehouse that moved says so with its status; its answer is not
-    // followed elsewhere with the password.
-    manager_.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
 }
 
 HttpAnswer WarehouseClient::get(const QString &resource)
@@ -31,69 +24,35 @@ HttpAnswer WarehouseClient::send(const QByteArray &verb, const QString &resource
 HttpAnswer WarehouseClient::run(const QByteArray &verb, const QString &resource, const QByteArray &body,
                                 const QByteArray &ifMatch)
 {
-    ++requests_;
-    QNetworkRequest request(QUrl(Indicia::resourceUrl(settings_, resource)));
-    request.setRawHeader("Authorization", Indicia::authorization(settings_, secret_));
+    HttpRequest request;
+    request.verb = verb;
+    request.url = QUrl(Indicia::resourceUrl(settings_, resource));
+    // With the password: a warehouse that moved says so with its status, and
+    // is never followed elsewhere.
+    request.headers.append({"Authorization", Indicia::authorization(settings_, secret_)});
     if (verb != "GET")
-        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
+        request.headers.append({QByteArray("Content-Type"), QByteArray("application/json")});
     if (!ifMatch.isEmpty())
-        request.setRawHeader("If-Match", ifMatch);
-    request.setTransferTimeout(timeoutMs_);
-    QNetworkReply *reply = verb == "GET" ? manager_.get(request) : manager_.sendCustomRequest(request, verb, body);
-    BoundedWait wait(timeoutMs_, cancelled_ ? BoundedWait::Input::Allowed : BoundedWait::Input::Excluded);
-    wait.wakeOn(reply, &QNetworkReply::finished);
-    if (cancelled_)
-        wait.pollEvery(50);
-    bool cancelled = false;
-    bool tooLarge = false;
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [&](qint64 received, qint64 total) {
-        if (received > MaxBodyBytes || total > MaxBodyBytes) {
-            tooLarge = true;
-            reply->abort();
-        }
-    });
-    const bool finished = wait.until([&] {
-        if (reply->isFinished())
-            return true;
-        cancelled = cancelled_ && cancelled_();
-        return cancelled;
-    });
-    if (!finished || cancelled)
-        reply->abort();
-    HttpAnswer answer;
-    answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    answer.etag = reply->rawHeader("ETag");
-    answer.body = reply->read(MaxBodyBytes + 1);
-    const QNetworkReply::NetworkError error = reply->error();
-    const QUrl moved = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
-    if (cancelled)
-        answer.failure = HttpAnswer::Failure::Cancelled;
-    else if (tooLarge || answer.body.size() > MaxBodyBytes)
-        answer.failure = HttpAnswer::Failure::TooLarge;
-    else if (answer.status >= 300 && answer.status < 400) {
-        // Never followed with the password: the user sets the new address.
-        answer.failure = HttpAnswer::Failure::Moved;
-        answer.location = reply->url().resolved(moved).toString();
-    } else if (!finished || error == QNetworkReply::TimeoutError || error == QNetworkReply::OperationCanceledError)
-        answer.failure = HttpAnswer::Failure::TimedOut;
-    else if (answer.status == 0)
-        answer.failure = HttpAnswer::Failure::Connection;
-    reply->deleteLater();
-    return answer;
+        request.headers.append({"If-Match", ifMatch});
+    request.body = body;
+    request.timeoutMs = timeoutMs_;
+    request.maxBodyBytes = MaxBodyBytes;
+    request.cancelled = cancelled_;
+    return session_.run(request);
 }
 
-QString HttpAnswer::message(int timeoutMs) const
+QString WarehouseClient::failureText(const HttpAnswer &answer) const
 {
-    switch (failure) {
-    case Failure::None:
+    switch (answer.failure) {
+    case HttpAnswer::Failure::None:
         return QString();
-    case Failure::TimedOut:
-        return QStringLiteral("keine Antwort des Portals innerhalb von %1 Sekunden").arg(timeoutMs / 1000);
-    case Failure::TooLarge:
+    case HttpAnswer::Failure::TimedOut:
+        return QStringLiteral("keine Antwort des Portals innerhalb von %1 Sekunden").arg(timeoutMs_ / 1000);
+    case HttpAnswer::Failure::TooLarge:
         return QStringLiteral("Die Antwort des Portals ist zu groß.");
-    case Failure::Moved: {
+    case HttpAnswer::Failure::Moved: {
         // Only the address, never what a server put around it.
-        const QUrl url(location);
+        const QUrl url(answer.location);
         const QString shown = url.isValid() && !url.host().isEmpty()
             ? url.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment).toString().left(200)
             : QStringLiteral("(keine)");
@@ -101,9 +60,9 @@ QString HttpAnswer::message(int timeoutMs) const
                               "einrichten…\" prüfen.")
             .arg(shown);
     }
-    case Failure::Cancelled:
+    case HttpAnswer::Failure::Cancelled:
         return QStringLiteral("abgebrochen");
-    case Failure::Connection:
+    case HttpAnswer::Failure::Connection:
         break;
     }
     return QStringLiteral("keine Verbindung zum Portal");

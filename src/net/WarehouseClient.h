@@ -4,34 +4,15 @@
 
 #include <QByteArray>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
 #include <QString>
+
+#include "HttpRequest.h"
 
 #include "IndiciaSample.h"
 
 // HTTP to a recording portal's warehouse: one request at a time, each within
 // its time limit, the answer's status, ETag and body as they came. The
 // password lives in this object only, for as long as it does.
-struct HttpAnswer {
-    enum class Failure {
-        None,
-        Connection, // refused, broken, no route
-        TimedOut,
-        TooLarge,
-        Moved,     // a redirect: the portal's address changed (location)
-        Cancelled, // the user ended the request
-    };
-    Failure failure = Failure::None;
-    int status = 0;
-    QByteArray etag;
-    QByteArray body;
-    QString location; // where a redirect points
-
-    bool answered() const { return failure == Failure::None; }
-    // Why there is no answer, German.
-    QString message(int timeoutMs) const;
-};
-
 class WarehouseClient {
 public:
     static constexpr qint64 MaxBodyBytes = 16 * 1024 * 1024;
@@ -46,10 +27,11 @@ public:
 
     const Indicia::PortalSettings &settings() const { return settings_; }
     int timeoutMs() const { return timeoutMs_; }
-    int requests() const { return requests_; }
     // Asked while a request waits (user input is taken meanwhile, so that a
     // progress dialog's "Abbrechen" is pressed at all); true ends it at once.
     void setCancelled(std::function<bool()> cancelled) { cancelled_ = std::move(cancelled); }
+    // Why there is no answer, German.
+    QString failureText(const HttpAnswer &answer) const;
 
 private:
     HttpAnswer run(const QByteArray &verb, const QString &resource, const QByteArray &body, const QByteArray &ifMatch);
@@ -57,9 +39,8 @@ private:
     Indicia::PortalSettings settings_;
     QString secret_;
     int timeoutMs_;
-    int requests_ = 0;
     std::function<bool()> cancelled_;
-    QNetworkAccessManager manager_; // one, so the connection is kept between requests
+    HttpSession session_; // one, so the connection is kept between requests
 };
 
 // "taxa/search?searchQuery=Quercus+robur&taxon_list_id=1": the query's words
