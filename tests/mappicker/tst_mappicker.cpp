@@ -160,15 +160,17 @@ void TestMapPicker::openPicker(const std::function<void()> &steps)
     // The steps belong to an object of this function's own: they never run
     // after the function returned (the picker may not have opened at all).
     QObject scope;
-    // They start once the picker is shown. Before that the connectivity
-    // check may still wait (where no ICMP socket is allowed, a normal
-    // user's case, it asks the tile host), and the timer fires inside that
-    // wait: the steps then wait their turn rather than block it.
+    // They start once the picker is shown and has loaded its page. Before
+    // that the program still waits itself (the connectivity check, which
+    // asks the tile host where no ICMP socket is allowed, a normal user's
+    // case; the page's load), and the timer fires inside that wait: a step
+    // that waited there would hold the program's wait until the step's own
+    // limit. The steps wait their turn instead.
     QElapsedTimer shownWithin;
     shownWithin.start();
     std::function<void()> start;
     start = [&] {
-        if (!picker_->isVisible() && shownWithin.elapsed() < 15000) {
+        if ((!picker_->isVisible() || !picker_->allowResizeHandler()) && shownWithin.elapsed() < 30000) {
             QTimer::singleShot(50, &scope, start);
             return;
         }
@@ -180,7 +182,7 @@ void TestMapPicker::openPicker(const std::function<void()> &steps)
         });
         QVERIFY(QTest::qWaitForWindowExposed(picker_.get()));
         QVERIFY(picker_->WebBrowser1());
-        QTRY_VERIFY_WITH_TIMEOUT(picker_->allowResizeHandler(), 15000);
+        QVERIFY(picker_->allowResizeHandler());
         QVERIFY(waitFor(page(), "typeof map === 'object' && map !== null && !!map._map"));
         // The map has taken on the height the picker gave its element.
         QVERIFY(waitFor(page(), "map._map.getSize().y === document.getElementById('map').offsetHeight"));
