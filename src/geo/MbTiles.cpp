@@ -195,39 +195,42 @@ Outcome<std::unique_ptr<Reader>> Reader::open(const QString &path)
     const QByteArray native = nativeName(path);
     const QByteArray folder = native.left(std::max<qsizetype>(native.lastIndexOf('/'), 1));
     int opened = SQLITE_OK;
+    // Kept even when opening failed: SQLite's handle is freed all the same.
+    sqlite3 *db = nullptr;
     if (wal && ::access(folder.constData(), W_OK) != 0) {
         const QByteArray uri = "file:" + QUrl::toPercentEncoding(QString::fromLocal8Bit(native), "/") + "?immutable=1";
-        opened = sqlite().open_v2(uri.constData(), &reader->db_,
-                                  SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI, nullptr);
-    } else {
-        opened = sqlite().open_v2(native.constData(), &reader->db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+        opened = sqlite().open_v2(uri.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI,
                                   nullptr);
+    } else {
+        opened = sqlite().open_v2(native.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
     }
+    reader->db_.reset(db);
     if (opened != SQLITE_OK)
         return Result::failure(reasonOf(opened));
-    sqlite().limit(reader->db_, SQLITE_LIMIT_LENGTH, int(MaxTileBytes) + 1);
-    sqlite().busy_timeout(reader->db_, 1000);
-    sqlite().progress_handler(reader->db_, 1000, stepBudget, &reader->budget_);
+    sqlite().limit(db, SQLITE_LIMIT_LENGTH, int(MaxTileBytes) + 1);
+    sqlite().busy_timeout(db, 1000);
+    sqlite().progress_handler(db, 1000, stepBudget, &reader->budget_);
 
     // The metadata, when the file has that table.
-    sqlite3_stmt *query = nullptr;
+    Statement query;
     QList<QPair<QString, QString>> rows;
     reader->budget_ = StepBudget;
-    if (sqlite().prepare_v2(reader->db_, "SELECT name, value FROM metadata", -1, &query, nullptr) == SQLITE_OK) {
+    if (reader->prepare("SELECT name, value FROM metadata", query) == SQLITE_OK) {
         int step = SQLITE_OK;
-        while (rows.size() < MaxMetadataRows && (step = sqlite().step(query)) == SQLITE_ROW) {
-            const auto text = [query](int column) {
-                const auto *bytes = reinterpret_cast<const char *>(sqlite().column_text(query, column));
-                return bytes ? QString::fromUtf8(bytes, qMin(sqlite().column_bytes(query, column), int(MaxText) * 4))
-                             : QString();
+        while (rows.size() < MaxMetadataRows && (step = sqlite().step(query.get())) == SQLITE_ROW) {
+            const auto text = [&query](int column) {
+                const auto *bytes = reinterpret_cast<const char *>(sqlite().column_text(query.get(), column));
+                return bytes
+                    ? QString::fromUtf8(bytes, qMin(sqlite().column_bytes(query.get(), column), int(MaxText) * 4))
+                    : QString();
             };
             rows.append({text(0), text(1)});
         }
-        sqlite().finalize(query);
+        query.reset();
         if (step != SQLITE_ROW && step != SQLITE_DONE)
             return Result::failure(reasonOf(step));
     } else {
-        const int code = sqlite().errcode(reader->db_);
+        const int code = sqlite().errcode(db);
         if ((code & 0xff) == SQLITE_NOTADB || (code & 0xff) == SQLITE_CORRUPT)
             return Result::failure(reasonOf(code));
     }
@@ -237,11 +240,10 @@ Outcome<std::unique_ptr<Reader>> Reader::open(const QString &path)
 
     // The tiles, a table or a view of the four columns.
     reader->budget_ = StepBudget;
-    if (sqlite().prepare_v2(reader->db_,
-                            "SELECT tile_data FROM tiles WHERE zoom_level = ?1 AND tile_column = ?2 AND tile_row = ?3",
-                            -1, &reader->tileQuery_, nullptr)
+    if (reader->prepare("SELECT tile_data FROM tiles WHERE zoom_level = ?1 AND tile_column = ?2 AND tile_row = ?3",
+                        reader->tileQuery_)
         != SQLITE_OK) {
-        const int code = sqlite().errcode(reader->db_);
+        const int code = sqlite().errcode(db);
         if ((code & 0xff) == SQLITE_NOTADB || (code & 0xff) == SQLITE_CORRUPT || (code & 0xff) == SQLITE_INTERRUPT)
             return Result::failure(reasonOf(code));
         return Result::failure(QStringLiteral("Die Datei ist keine MBTiles-Datei: ihr fehlen die Kacheln (Tabelle "
@@ -274,15 +276,14 @@ void Reader::findExtent()
     // where there is one; a file without an index runs out of its budget
     // and keeps what its metadata said.
     const auto value = [this](const char *sql, int zoom) -> std::optional<qint64> {
-        sqlite3_stmt *query = nullptr;
+        Statement query;
         budget_ = StepBudget / 8;
-        if (sqlite().prepare_v2(db_, sql, -1, &query, nullptr) != SQLITE_OK)
+        if (prepare(sql, query) != SQLITE_OK)
             return std::nullopt;
-        sqlite().bind_int(query, 1, zoom);
+        sqlite().bind_int(query.get(), 1, zoom);
         std::optional<qint64> found;
-        if (sqlite().step(query) == SQLITE_ROW && sqlite().column_type(query, 0) == SQLITE_INTEGER)
-            found = sqlite().column_int64(query, 0);
-        sqlite().finalize(query);
+        if (sqlite().step(query.get()) == SQLITE_ROW && sqlite().column_type(query.get(), 0) == SQLITE_INTEGER)
+            found = sqlite().column_int64(query.get(), 0);
         return found;
     };
     if (!metadata_.zoomsGiven) {
@@ -330,10 +331,24 @@ int Reader::openingZoom() const
     return std::clamp(std::max(metadata_.minZoom, 8), metadata_.minZoom, metadata_.maxZoom);
 }
 
-Reader::~Reader()
+Reader::~Reader() = default;
+
+void Reader::Close::operator()(sqlite3 *db) const
 {
-    sqlite().finalize(tileQuery_);
-    sqlite().close(db_);
+    sqlite().close(db);
+}
+
+void Reader::Finalize::operator()(sqlite3_stmt *statement) const
+{
+    sqlite().finalize(statement);
+}
+
+int Reader::prepare(const char *sql, Statement &statement) const
+{
+    sqlite3_stmt *prepared = nullptr;
+    const int code = sqlite().prepare_v2(db_.get(), sql, -1, &prepared, nullptr);
+    statement.reset(prepared);
+    return code;
 }
 
 Outcome<std::optional<QByteArray>> Reader::tile(int z, int x, int y)
@@ -341,24 +356,24 @@ Outcome<std::optional<QByteArray>> Reader::tile(int z, int x, int y)
     using Result = Outcome<std::optional<QByteArray>>;
     if (z < 0 || z > 30 || x < 0 || y < 0 || qint64(x) >= (qint64(1) << z) || qint64(y) >= (qint64(1) << z))
         return Result(std::nullopt);
-    sqlite().reset(tileQuery_);
-    sqlite().bind_int(tileQuery_, 1, z);
-    sqlite().bind_int(tileQuery_, 2, x);
+    sqlite().reset(tileQuery_.get());
+    sqlite().bind_int(tileQuery_.get(), 1, z);
+    sqlite().bind_int(tileQuery_.get(), 2, x);
     // MBTiles counts rows from the south (TMS), web maps from the north;
     // a file that says "scheme" "xyz" counts them as web maps do.
-    sqlite().bind_int64(tileQuery_, 3, metadata_.xyz ? y : (qint64(1) << z) - 1 - y);
+    sqlite().bind_int64(tileQuery_.get(), 3, metadata_.xyz ? y : (qint64(1) << z) - 1 - y);
     budget_ = StepBudget;
-    const int step = sqlite().step(tileQuery_);
+    const int step = sqlite().step(tileQuery_.get());
     if (step == SQLITE_DONE)
         return Result(std::nullopt);
     if (step != SQLITE_ROW)
         return Result::failure(reasonOf(step));
-    const int size = sqlite().column_bytes(tileQuery_, 0);
+    const int size = sqlite().column_bytes(tileQuery_.get(), 0);
     if (size > MaxTileBytes)
         return Result::failure(reasonOf(SQLITE_TOOBIG));
-    const auto *data = static_cast<const char *>(sqlite().column_blob(tileQuery_, 0));
+    const auto *data = static_cast<const char *>(sqlite().column_blob(tileQuery_.get(), 0));
     QByteArray bytes = data ? QByteArray(data, size) : QByteArray();
-    sqlite().reset(tileQuery_);
+    sqlite().reset(tileQuery_.get());
     return Result(std::optional<QByteArray>(std::move(bytes)));
 }
 

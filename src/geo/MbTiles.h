@@ -78,8 +78,18 @@ private:
     // Zooms and bounds from the tiles themselves where the metadata lacks
     // them, within the step budget.
     void findExtent();
-    sqlite3 *db_ = nullptr;
-    sqlite3_stmt *tileQuery_ = nullptr;
+    struct Close {
+        void operator()(sqlite3 *db) const;
+    };
+    struct Finalize {
+        void operator()(sqlite3_stmt *statement) const;
+    };
+    using Statement = std::unique_ptr<sqlite3_stmt, Finalize>;
+    // A statement of this file's, prepared; SQLite's result code.
+    int prepare(const char *sql, Statement &statement) const;
+    // Declared before its statements: closed after them.
+    std::unique_ptr<sqlite3, Close> db_;
+    Statement tileQuery_;
     int budget_ = 0; // SQLite's steps left to the query running, in thousands
     Metadata metadata_;
 };
