@@ -95,7 +95,6 @@ Selection selectRecords(const QList<RecordFolder::Entry> &entries)
             continue;
         }
         selection.records.append({entry.fileName, entry.record});
-        selection.taxa += int(entry.record.taxa.size());
         singles.append(entry);
     }
     // Named for the earliest and the latest day the records cover.

@@ -56,7 +56,6 @@ struct Selection {
     QStringList leftOut; // "name (why)"
     // "Nembra_<first date>_bis_<last date>", without extension.
     QString fileName;
-    int taxa = 0;
 };
 Selection selectRecords(const QList<RecordFolder::Entry> &entries);
 

@@ -182,11 +182,6 @@ int SendJournal::records() const
     return n;
 }
 
-SendJournal::State SendJournal::stateOf(const QString &url, const QString &fileName, const QByteArray &bytes) const
-{
-    return stateOfHash(url, fileName, sha256(bytes));
-}
-
 SendJournal::State SendJournal::stateOfHash(const QString &url, const QString &fileName, const QByteArray &hash) const
 {
     const Sent *sent = find(url, fileName);

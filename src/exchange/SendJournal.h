@@ -64,8 +64,7 @@ public:
         Changed, // sent, and the file changed since (or the portal holds less)
         Deleted, // its sample was deleted in the portal
     };
-    State stateOf(const QString &url, const QString &fileName, const QByteArray &bytes) const;
-    // The same by the bytes' SHA-256 (hex).
+    // A file's state by its bytes' SHA-256 (hex).
     State stateOfHash(const QString &url, const QString &fileName, const QByteArray &sha256) const;
     const Sent *find(const QString &url, const QString &fileName) const;
     void record(const QString &url, const QString &fileName, const Sent &sent);

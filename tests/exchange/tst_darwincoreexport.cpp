@@ -201,7 +201,6 @@ void TestDarwinCoreExport::selection()
     QCOMPARE(s.records.size(), 2);
     QCOMPARE(s.records[0].fileName, QStringLiteral("b.csv"));
     QCOMPARE(s.records[1].fileName, QStringLiteral("a.csv"));
-    QCOMPARE(s.taxa, 5);
     QCOMPARE(s.leftOut,
              QStringList(
                  {"Zusammenfassung_x.csv (fasst 2 Aufnahmen zusammen)", "fremd.csv (Die Datei ist keine Aufnahme.)"}));

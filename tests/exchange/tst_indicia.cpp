@@ -428,7 +428,7 @@ void TestIndicia::journal()
     QVERIFY(first);
     SendJournal journal = *first;
     const QByteArray bytes = "Datum;Art\r\n";
-    QCOMPARE(journal.stateOf("http://w/", "a.csv", bytes), SendJournal::State::NotSent);
+    QCOMPARE(journal.stateOfHash("http://w/", "a.csv", SendJournal::sha256(bytes)), SendJournal::State::NotSent);
 
     Sent sent{SendJournal::sha256(bytes),
               "25",
@@ -446,9 +446,9 @@ void TestIndicia::journal()
     QVERIFY2(read, qPrintable(read.reason()));
     QCOMPARE(*read, journal);
     QCOMPARE(read->find("http://w/", "a.csv")->etag, QStringLiteral("1979"));
-    QCOMPARE(read->stateOf("http://w/", "a.csv", bytes), SendJournal::State::Sent);
-    QCOMPARE(read->stateOf("http://w/", "a.csv", bytes + "x"), SendJournal::State::Changed);
-    QCOMPARE(read->stateOf("http://other/", "a.csv", bytes), SendJournal::State::NotSent);
+    QCOMPARE(read->stateOfHash("http://w/", "a.csv", SendJournal::sha256(bytes)), SendJournal::State::Sent);
+    QCOMPARE(read->stateOfHash("http://w/", "a.csv", SendJournal::sha256(bytes + "x")), SendJournal::State::Changed);
+    QCOMPARE(read->stateOfHash("http://other/", "a.csv", SendJournal::sha256(bytes)), SendJournal::State::NotSent);
 
     // A line cut off by a crash is the last one: not taken, the rest is.
     QFile file(path);
