@@ -13,6 +13,7 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QTimer>
+#include <QWebEnginePage>
 #include <QWebEngineView>
 
 #include "BoundedWait.h"
@@ -546,8 +547,15 @@ void TForm2::OnShowCallback()
     orderTabs();
     // A document loaded again shows no view of the program's yet.
     appliedViewKey_.clear();
-    if (fWBGoogleMaps->ReadyState() >= 4)
+    if (fWBGoogleMaps->ReadyState() >= 4) {
         applyStartView();
+    } else if (QWebEngineView *view = fWBGoogleMaps->HostedBrowser()) {
+        // The page's script is running but its load has not ended: the
+        // record's place is shown when it has, not forgotten.
+        connect(
+            view->page(), &QWebEnginePage::loadFinished, this, [this] { guarded([this] { applyStartView(); }); },
+            Qt::SingleShotConnection);
+    }
 }
 
 void TForm2::resizeEvent(QResizeEvent *event)
