@@ -18,6 +18,7 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 
@@ -160,17 +161,23 @@ void TestMapPicker::openPicker(const std::function<void()> &steps)
     // The steps belong to an object of this function's own: they never run
     // after the function returned (the picker may not have opened at all).
     QObject scope;
-    // They start once the picker is shown and has loaded its page. Before
-    // that the program still waits itself (the connectivity check, which
-    // asks the tile host where no ICMP socket is allowed, a normal user's
-    // case; the page's load), and the timer fires inside that wait: a step
-    // that waited there would hold the program's wait until the step's own
+    // They start once the picker is shown, has loaded its page and waits
+    // for the user in its own loop. Until then the program still waits
+    // itself (the connectivity check, which asks the tile host where no
+    // ICMP socket is allowed, a normal user's case; the page's load; its
+    // first scripts), and the timer fires inside that wait: a step that
+    // waited there would hold the program's wait until the step's own
     // limit. The steps wait their turn instead.
+    const int outerLoops = QThread::currentThread()->loopLevel();
+    const auto waitsForTheUser = [&] {
+        return picker_->isVisible() && picker_->allowResizeHandler()
+            && QThread::currentThread()->loopLevel() == outerLoops + 1;
+    };
     QElapsedTimer shownWithin;
     shownWithin.start();
     std::function<void()> start;
     start = [&] {
-        if ((!picker_->isVisible() || !picker_->allowResizeHandler()) && shownWithin.elapsed() < 30000) {
+        if (!waitsForTheUser() && shownWithin.elapsed() < 30000) {
             QTimer::singleShot(50, &scope, start);
             return;
         }
