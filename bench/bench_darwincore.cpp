@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 
+#include "BenchMain.h"
 #include "DarwinCoreArchive.h"
 #include "SyntheticRecords.h"
 
@@ -45,11 +46,4 @@ BENCHMARK(archiveOf10000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+NEMBRA_BENCHMARK_MAIN(QCoreApplication)

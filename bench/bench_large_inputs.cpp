@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "BenchMain.h"
 #include "DozadiRad.h"
 #include "FieldPosition.h"
 #include "RecordDraft.h"
@@ -126,11 +127,4 @@ BENCHMARK(largeGpx)->Arg(0)->Arg(1)->ArgName("waiting")->Unit(benchmark::kMillis
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+NEMBRA_BENCHMARK_MAIN(QApplication)

@@ -25,6 +25,7 @@
 #include <QWebEngineView>
 
 #include "AppSettings.h"
+#include "BenchMain.h"
 #include "DozadiRad.h"
 #include "KartenPunkte.h"
 #include "MapService.h"
@@ -260,9 +261,7 @@ int main(int argc, char **argv)
     MapService::Config &config = MapService::config();
     config.satellite.url = QStringLiteral("http://127.0.0.1:%1/sat/{z}/{x}/{y}").arg(tiles.port());
     config.street.url = QStringLiteral("http://127.0.0.1:%1/street/{z}/{x}/{y}").arg(tiles.port());
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int done = runBenchmarks(argc, argv);
     PingFinalise();
-    return 0;
+    return done;
 }

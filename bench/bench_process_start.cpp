@@ -7,6 +7,8 @@
 #include <QCoreApplication>
 #include <QProcess>
 
+#include "BenchMain.h"
+
 namespace {
 
 void runToFirstFrame(benchmark::State &state, const QString &program)
@@ -42,11 +44,4 @@ BENCHMARK(bareWindowStart)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+NEMBRA_BENCHMARK_MAIN(QCoreApplication)

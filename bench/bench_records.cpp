@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "BenchMain.h"
 #include "CsvExport.h"
 #include "RecordFolder.h"
 #include "RecordsWindow.h"
@@ -100,11 +101,4 @@ BENCHMARK(windowShown)
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+NEMBRA_BENCHMARK_MAIN(QApplication)

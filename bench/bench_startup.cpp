@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "BenchMain.h"
 #include "DozadiRad.h"
 #include "Messages.h"
 #include "TextFile.h"
@@ -133,11 +134,4 @@ BENCHMARK(typingKeystroke)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+NEMBRA_BENCHMARK_MAIN(QApplication)
