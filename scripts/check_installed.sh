@@ -4,7 +4,7 @@
 # HOME, the way the menu entry starts it; then checks that its window opened
 # and that the settings, list and data folders are where the README says, and
 # that the map's module was loaded from where the package put it once the
-# program was idle.
+# program was idle, and that the network module lies beside it.
 # Needs root (a mount namespace shows the package's files under /usr/share).
 set -euo pipefail
 deb=$1
@@ -60,5 +60,6 @@ check "settings folder ~/.config/Nembra" '[ -d "$home/.config/Nembra" ]'
 check "data folder ~/.local/share/Nembra" '[ -d "$home/.local/share/Nembra" ]'
 check "folder for the CSV files ~/Documents/Nembra" '[ -d "$home/Documents/Nembra" ]'
 check "the map's module loaded from /$module_dir" '[ -f "$home/module.txt" ]'
+check "the network module beside it" '[ -f "$root/$module_dir/libnembra-netz.so" ]'
 check "owned by the user" '[ "$(stat -c %U "$home/Documents/Nembra")" = nobody ]'
 exit "$status"

@@ -13,7 +13,7 @@
 #include "Messages.h"
 #include "NembraApplication.h"
 #include "Ping5.h"
-#include "exchange/KeychainStore.h"
+#include "SecretStore.h"
 
 namespace {
 
@@ -80,7 +80,7 @@ int main(int argc, char *argv[])
     NembraApplication app(argc, argv);
     PingInitialise();
     // The portal's password lives in the desktop's secret store.
-    KeychainStore keychain;
+    DesktopSecretStore keychain;
     setSecretStore(&keychain);
 
     const AppPaths paths = AppPaths::detect(NembraApplication::appDir());

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <functional>
-#include <memory>
 
 #include <QByteArray>
 #include <QList>
@@ -25,7 +24,16 @@ struct HttpRequest {
     // progress dialog's "Abbrechen" is pressed at all). True ends it.
     std::function<bool()> cancelled;
 
-    bool carriesCredentials() const;
+    bool carriesCredentials() const
+    {
+        if (!url.userInfo().isEmpty())
+            return true;
+        for (const auto &header : headers)
+            if (header.first.compare("Authorization", Qt::CaseInsensitive) == 0
+                || header.first.compare("Cookie", Qt::CaseInsensitive) == 0)
+                return true;
+        return false;
+    }
 };
 
 // What came back, and when nothing usable did, why.
@@ -59,8 +67,7 @@ public:
     HttpAnswer run(const HttpRequest &request);
 
 private:
-    struct Connections;
-    std::unique_ptr<Connections> connections_;
+    void *session_ = nullptr; // the network module's, opened at the first request
 };
 
 HttpAnswer boundedRequest(const HttpRequest &request);

@@ -26,6 +26,20 @@ public:
     void forget(const QString &) override { }
 };
 
+// The desktop's secret store (GNOME Keyring, KWallet), from the network
+// module, which is loaded at the first password asked for; none where the
+// module cannot be loaded.
+class DesktopSecretStore : public SecretStore {
+public:
+    std::optional<QString> read(const QString &key) override;
+    bool write(const QString &key, const QString &secret) override;
+    void forget(const QString &key) override;
+
+private:
+    SecretStore &store();
+    SecretStore *store_ = nullptr;
+};
+
 // The installed store; NoSecretStore unless something else was installed.
 SecretStore &secretStore();
 // Installs store (not owned); nullptr restores NoSecretStore.

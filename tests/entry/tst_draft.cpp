@@ -381,7 +381,8 @@ void TestDraft::lockFolderKeepsNoDraftFromBeingOffered()
     fx_.reset();
 }
 
-// What a killed write of the season's counts left is gone at the next start.
+// What a killed write of the season's counts left is gone soon after the
+// next start.
 void TestDraft::killedCountWriteLeavesNothing()
 {
     fx_.make(Taxa, Observers);
@@ -393,7 +394,8 @@ void TestDraft::killedCountWriteLeavesNothing()
     QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-120), QFileDevice::FileModificationTime));
     file.close();
     fx_.form = std::make_unique<TForm1>(fx_.app->path());
-    QVERIFY(!QFile::exists(left));
+    // Once the form is up.
+    QTRY_VERIFY(!QFile::exists(left));
     fx_.reset();
 }
 

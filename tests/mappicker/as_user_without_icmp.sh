@@ -12,6 +12,8 @@ shift
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 cp "$exe" "$home/"
+# The program's modules, which it loads from beside itself.
+cp "$(dirname "$exe")"/libnembra-*.so "$home/" 2>/dev/null || true
 chown -R nobody "$home"
 unshare -n sh -c 'ip link set lo up && echo "1 0" > /proc/sys/net/ipv4/ping_group_range &&
   home=$0 && exec setpriv --reuid=nobody --regid=nogroup --clear-groups env HOME="$home" NEMBRA_EXPECT_NO_ICMP=1 "$@"' \
