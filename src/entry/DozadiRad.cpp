@@ -28,6 +28,7 @@
 #include "Messages.h"
 #include "ObserverList.h"
 #include "SingleLine.h"
+#include "SvgIcon.h"
 #include "TaxonUse.h"
 #include "TextFile.h"
 #include "TextFunctions.h"
@@ -64,7 +65,7 @@ void setBaseColour(QWidget *widget, const QColor &colour)
 QIcon sampleTypeImage(int index)
 {
     static const char *const files[] = {"sample-area", "sample-single", "sample-short", "sample-point"};
-    return QIcon(QStringLiteral(":/entry/icons/%1.svg").arg(QLatin1String(files[index])));
+    return svgIcon(QStringLiteral(":/entry/icons/%1.svg").arg(QLatin1String(files[index])));
 }
 
 } // namespace
@@ -154,7 +155,7 @@ void TForm1::setupControls()
         m_ui->LMDImageComboBox1->addItem(sampleTypeImage(image), stored.section(u'|', 0, 0), stored);
     }
     m_ui->LMDImageComboBox1->setCurrentIndex(-1);
-    m_ui->LMDButton1->setIcon(QIcon(QStringLiteral(":/entry/icons/map-pin.svg")));
+    m_ui->LMDButton1->setIcon(svgIcon(QStringLiteral(":/entry/icons/map-pin.svg")));
     // Pasted text keeps no line break: the saved record stays one line a taxon.
     for (QLineEdit *edit : findChildren<QLineEdit *>())
         keepSingleLine(edit);
