@@ -3,7 +3,8 @@
 # Widgets, and the script bridge knows neither the forms nor the application.
 # The map picker's module holds no copy of the core or of the window shims
 # (it uses the program's: one message seam, one error guard), and the
-# program itself needs no browser engine.
+# program itself needs no browser engine, network library, secret store or
+# any of the libraries it loads at first use.
 # Usage: check_layers.sh CORE_LIB BRIDGE_LIB QT_WIDGETS_LIB MODULE PROGRAM
 set -euo pipefail
 core=$1 bridge=$2 widgets=$3 module=$4 program=$5
@@ -36,6 +37,14 @@ if [ -n "$core_in_module" ]; then
 fi
 if readelf -d "$program" | grep -q 'NEEDED.*WebEngine'; then
   echo "FAIL: the program loads the browser engine at its start"
+  status=1
+fi
+# What it loads when first needed (the network module, the late libraries)
+# is not linked either.
+linked=$(readelf -d "$program" | grep -E 'NEEDED.*(Network|keychain|sqlite|exif|proj|heif|Svg)' || true)
+if [ -n "$linked" ]; then
+  echo "FAIL: the program links at its start what it loads when first needed:"
+  echo "$linked"
   status=1
 fi
 
