@@ -1,3 +1,5 @@
+#include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
@@ -41,6 +43,8 @@ private slots:
     void missingListsEndTheProgram();
     void usageNoticeHasBothSections();
     void aboutBoxFromTheMenu();
+    void everyMenuItemDoesItsWork_data();
+    void everyMenuItemDoesItsWork();
     void errorInHandlerIsShownAndProgramGoesOn();
 };
 
@@ -401,6 +405,90 @@ void TestObservationForm::aboutBoxFromTheMenu()
     QCOMPARE(shown[0]->metaObject()->className(), "TFormAbout");
     QCOMPARE(shown[0]->parentWidget(), &form);
     QCOMPARE(shown[1], shown[0]);
+}
+
+// Each menu item, triggered, does what it says: the window it opens, the
+// question or message it asks, the dialog it offers; none does nothing.
+void TestObservationForm::everyMenuItemDoesItsWork_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("window");  // the title of the window it opens
+    QTest::addColumn<QString>("message"); // the beginning of what it says
+    QTest::newRow("Neue Aufnahme") << "MenuItemNewRecord"
+                                   << ""
+                                   << "Die Aufnahme im Formular ist nicht gespeichert.";
+    QTest::newRow("Aufnahmen") << "MenuItemRecords"
+                               << "Aufnahmen"
+                               << "";
+    QTest::newRow("Position aus Datei") << "MenuItemPositionFile"
+                                        << ""
+                                        << "";
+    QTest::newRow("Darwin Core exportieren") << "MenuItemDarwinCore"
+                                             << ""
+                                             << "Bitte speichern Sie die Aufnahme zuerst";
+    QTest::newRow("Darwin Core: Datensatz") << "MenuItemDarwinCoreDataset"
+                                            << "Darwin Core: Datensatz"
+                                            << "";
+    QTest::newRow("Portal einrichten") << "MenuItemPortal"
+                                       << "Portal einrichten"
+                                       << "";
+    QTest::newRow("Zählung zurücksetzen") << "MenuItemResetTaxonUse"
+                                          << ""
+                                          << "Die Zählung der Sippen dieser Saison wird gelöscht";
+    QTest::newRow("Speichern") << "MenuItemSave"
+                               << ""
+                               << "";
+    QTest::newRow("Beenden") << "MenuItemEnd"
+                             << ""
+                             << "Sie möchten das Programm beenden?";
+    QTest::newRow("Info über die Nutzung") << "MenuItemUsage"
+                                           << ""
+                                           << "NUTZUNGSVEREINBARUNG";
+    QTest::newRow("Über") << "MenuItemAbout"
+                          << "Über Nembra"
+                          << "";
+}
+
+void TestObservationForm::everyMenuItemDoesItsWork()
+{
+    QFETCH(QString, item);
+    QFETCH(QString, window);
+    QFETCH(QString, message);
+    AppFolder app;
+    app.writeDefaultLists();
+    RecordingMessages msgs;
+    // Every question is answered "Abbrechen", every dialog cancelled: what
+    // is looked at is that the item got to it.
+    msgs.answers = QList<Messages::Answer>(4, Messages::Answer::Cancel);
+    TForm1 form(app.path());
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    auto *memo = control<QPlainTextEdit>(form, "Memo1");
+    memo->setPlainText(QStringLiteral("Notiz"));
+
+    QString opened;
+    QTimer::singleShot(0, [&] {
+        if (QWidget *shown = QApplication::activeModalWidget(); shown && shown != &form) {
+            opened = shown->windowTitle();
+            QTest::keyClick(shown, Qt::Key_Escape);
+        }
+    });
+    controlOf<QAction>(form, qPrintable(item))->trigger();
+
+    QCOMPARE(opened, window);
+    if (message.isEmpty())
+        QVERIFY2(msgs.shown.isEmpty() || item == "MenuItemSave", qPrintable(msgs.texts().join(u'|')));
+    else
+        QVERIFY2(!msgs.shown.isEmpty() && msgs.shown[0].text.startsWith(message), qPrintable(msgs.texts().join(u'|')));
+    if (item == "MenuItemPositionFile")
+        QCOMPARE(msgs.openDialogs.size(), 1);
+    else
+        QCOMPARE(msgs.openDialogs.size(), 0);
+    if (item == "MenuItemSave") // the empty form is not saved: it says why
+        QVERIFY(!msgs.shown.isEmpty());
+    // Cancelled, nothing was lost: "Beenden" and "Neue Aufnahme" keep the form.
+    QVERIFY(form.isVisible());
+    QCOMPARE(memo->toPlainText(), QStringLiteral("Notiz"));
 }
 
 void TestObservationForm::errorInHandlerIsShownAndProgramGoesOn()
