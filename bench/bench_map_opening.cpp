@@ -29,6 +29,7 @@
 #include "DozadiRad.h"
 #include "KartenPunkte.h"
 #include "MapService.h"
+#include "MapSettings.h"
 #include "MbTilesFixture.h"
 #include "Ping5.h"
 #include "SampleFolder.h"

@@ -1,4 +1,5 @@
 #include "KartenPunkte.h"
+#include "MapSettings.h"
 
 #include <QApplication>
 #include <QCheckBox>

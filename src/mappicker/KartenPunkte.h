@@ -11,6 +11,7 @@
 #include "Geocoder.h"
 #include "MapAccess.h"
 #include "MapPick.h"
+#include "MapSettings.h"
 
 namespace Ui {
 class TForm2;

@@ -8,7 +8,7 @@
 
 #include "HttpRequest.h"
 
-#include "IndiciaSample.h"
+#include "PortalAccount.h"
 
 // HTTP to a recording portal's warehouse: one request at a time, each within
 // its time limit, the answer's status, ETag and body as they came. The

@@ -29,6 +29,7 @@
 #include "AppSettings.h"
 #include "CsvExport.h"
 #include "DarwinCoreCheck.h"
+#include "ExchangeSettings.h"
 #include "FakeWarehouse.h"
 #include "PortalTaxa.h"
 #include "ProfileFile.h"

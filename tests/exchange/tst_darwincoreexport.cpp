@@ -6,6 +6,8 @@
 
 #include "AppSettings.h"
 #include "DarwinCoreExport.h"
+#include "ExchangeSettings.h"
+#include "MapSettings.h"
 
 using namespace DarwinCore;
 

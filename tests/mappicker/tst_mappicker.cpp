@@ -30,6 +30,7 @@
 #include "KartenPunkte.h"
 #include "MapGrid.h"
 #include "MapLayers.h"
+#include "MapSettings.h"
 #include "MbTilesFixture.h"
 #include "NembraApplication.h"
 #include "NembraError.h"

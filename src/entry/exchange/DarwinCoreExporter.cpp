@@ -9,6 +9,7 @@
 #include "AppSettings.h"
 #include "AtomicFile.h"
 #include "DarwinCoreDialog.h"
+#include "ExchangeSettings.h"
 #include "Messages.h"
 #include "NembraError.h"
 

@@ -8,6 +8,7 @@
 #include <QSet>
 
 #include "AppSettings.h"
+#include "ExchangeSettings.h"
 #include "Messages.h"
 #include "PortalDialog.h"
 #include "PortalSend.h"

@@ -6,8 +6,9 @@
 
 #include <unistd.h>
 
-#include "../../support/Immutable.h"
+#include "../support/Immutable.h"
 #include "AppSettings.h"
+#include "MapSettings.h"
 #include "ProfileFile.h"
 
 class TestProfileFile : public QObject {

@@ -1,136 +1,14 @@
-#include "AppSettings.h"
+#include "ExchangeSettings.h"
 
 #include <QUrl>
 #include <QUrlQuery>
 
-#include "PickedCoordinate.h"
 #include "PortalReview.h"
 #include "PortalTaxa.h"
 #include "ProfileFile.h"
 #include "SendJournal.h"
 
 namespace AppSettings {
-
-QString settingsPath(const QString &settingsDir)
-{
-    return settingsDir + QLatin1String(FileName);
-}
-
-bool uncertaintyRadiusRequired(const QString &settingsDir)
-{
-    const QString value = ProfileFile(settingsPath(settingsDir)).readString("Settings", "USR", "TRUE");
-    if (value == QLatin1String("TRUE"))
-        return true;
-    return value != QLatin1String("FALSE");
-}
-
-MapLocation readStartLocation(const QString &settingsDir)
-{
-    // The values go into the map document as they stand: anything but a
-    // plain number in range (a hand edit, a damaged file) gives the default.
-    const ProfileFile profile(settingsPath(settingsDir));
-    const auto point = plainPoint(profile.readString("Map", "StartingLocationLat", DefaultStartLat),
-                                  profile.readString("Map", "StartingLocationLong", DefaultStartLong));
-    if (!point)
-        return {QLatin1String(DefaultStartLat), QLatin1String(DefaultStartLong)};
-    return {point->lat, point->lng};
-}
-
-Outcome<> writeStartLocation(const QString &settingsDir, const MapLocation &location)
-{
-    const auto point = plainPoint(location.lat, location.lng);
-    if (!point)
-        return Outcome<>::failure(QStringLiteral("Ungültiger Eintrag"));
-    const ProfileFile profile(settingsPath(settingsDir));
-    return profile.writeStrings("Map", {{"StartingLocationLat", point->lat}, {"StartingLocationLong", point->lng}});
-}
-
-std::optional<WindowGeometry> readWindowGeometry(const QString &settingsDir)
-{
-    const ProfileFile profile(settingsPath(settingsDir));
-    int values[4];
-    const char *keys[] = {"Links", "Oben", "Breite", "Hoehe"};
-    for (int i = 0; i < 4; ++i) {
-        bool ok = false;
-        values[i] = profile.readString("Fenster", keys[i], QString()).toInt(&ok);
-        if (!ok || qAbs(values[i]) > 100000)
-            return std::nullopt;
-    }
-    if (values[2] < 100 || values[3] < 100)
-        return std::nullopt;
-    return WindowGeometry{values[0], values[1], values[2], values[3]};
-}
-
-Outcome<> writeWindowGeometry(const QString &settingsDir, const WindowGeometry &g)
-{
-    const ProfileFile profile(settingsPath(settingsDir));
-    return profile.writeStrings("Fenster",
-                                {{"Links", QString::number(g.x)},
-                                 {"Oben", QString::number(g.y)},
-                                 {"Breite", QString::number(g.width)},
-                                 {"Hoehe", QString::number(g.height)}});
-}
-
-QString positionFolder(const QString &settingsDir)
-{
-    return ProfileFile(settingsPath(settingsDir)).readString("Settings", "PositionFolder", QString());
-}
-
-Outcome<> writePositionFolder(const QString &settingsDir, const QString &folder)
-{
-    // One line of the file: a name with a line break is not kept.
-    for (const QChar c : folder)
-        if (c.category() == QChar::Other_Control)
-            return Outcome<>::failure(QStringLiteral("Ungültiger Eintrag"));
-    return ProfileFile(settingsPath(settingsDir)).writeStrings("Settings", {{"PositionFolder", folder}});
-}
-
-bool mapGridShown(const QString &settingsDir)
-{
-    return ProfileFile(settingsPath(settingsDir)).readString("Map", "TK25Raster", QString()).trimmed()
-        == QLatin1String("1");
-}
-
-Outcome<> writeMapGridShown(const QString &settingsDir, bool shown)
-{
-    return ProfileFile(settingsPath(settingsDir))
-        .writeStrings("Map", {{"TK25Raster", shown ? QStringLiteral("1") : QStringLiteral("0")}});
-}
-
-QString mapType(const QString &settingsDir)
-{
-    return ProfileFile(settingsPath(settingsDir)).readString("Map", "MapType", QString()).trimmed();
-}
-
-Outcome<> writeMapType(const QString &settingsDir, const QString &type)
-{
-    return ProfileFile(settingsPath(settingsDir)).writeStrings("Map", {{"MapType", type}});
-}
-
-QList<MapLayers::WmsLayer> wmsLayers(const QString &settingsDir, QStringList *problems)
-{
-    const ProfileFile profile(settingsPath(settingsDir));
-    return MapLayers::wmsLayersOf([&profile](const QString &key) { return profile.readString("Map", key, QString()); },
-                                  problems);
-}
-
-QString offlineMap(const QString &settingsDir)
-{
-    return ProfileFile(settingsPath(settingsDir)).readString("Map", "OfflineMap", QString());
-}
-
-Outcome<> writeOfflineMap(const QString &settingsDir, const QString &path)
-{
-    for (const QChar c : path)
-        if (c.category() == QChar::Other_Control)
-            return Outcome<>::failure(QStringLiteral("Ungültiger Eintrag"));
-    return ProfileFile(settingsPath(settingsDir)).writeStrings("Map", {{"OfflineMap", path}});
-}
-
-QString geoNamesUser(const QString &settingsDir)
-{
-    return ProfileFile(settingsPath(settingsDir)).readString("Map", "GeoNamesUser", QString());
-}
 
 namespace {
 

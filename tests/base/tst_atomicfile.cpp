@@ -12,6 +12,7 @@
 
 #include "AppSettings.h"
 #include "AtomicFile.h"
+#include "MapSettings.h"
 
 namespace {
 
