@@ -11,7 +11,7 @@ NEMBRA_PACKAGES=(
   libbenchmark-dev qt6-webengine-dev libjs-leaflet iproute2
   libproj-dev proj-data proj-bin libexif-dev libheif-dev tzdata
   libqt6svg6 fonts-wine xvfb xauth fonts-dejavu-core fonts-liberation2 strace libxml2-utils unzip
-  qtkeychain-qt6-dev libsqlite3-dev
+  qtkeychain-qt6-dev libsqlite3-dev python3
 )
 
 ensure_packages() {
