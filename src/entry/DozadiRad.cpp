@@ -338,37 +338,27 @@ RecordDraft TForm1::captureDraft() const
 {
     RecordDraft draft;
     draft.saved = QDateTime::currentDateTime();
-    draft.taxonInput = m_ui->Edit1->text();
+    draft.taxonInput = taxa_->input();
     ObservationRecord &record = draft.record;
     record.taxa = taxa_->taxa();
+    location_->read(record);
     record.observers = ObserverList::ticked(m_ui->CheckListBox1);
     record.date = m_ui->Edit4->text();
     record.locality = m_ui->Edit3->text();
-    record.spatialReference = m_ui->Edit5->text();
-    record.system = location_->system();
-    record.radius = m_ui->Edit2->text();
     if (m_ui->LMDImageComboBox1->currentIndex() >= 0)
         record.sampleType = m_ui->LMDImageComboBox1->currentText();
-    record.gridReference = m_ui->Edit6->text();
-    record.gridSystem = location_->gridSystem();
     // The memo's lines end with CR LF, as in the files the program writes.
     record.description = m_ui->Memo1->toPlainText().replace(u'\n', QStringLiteral("\r\n"));
-    record.altitude = m_ui->Edit7->text();
     return draft;
 }
 
 void TForm1::restoreDraft(const RecordDraft &draft)
 {
     const ObservationRecord &record = draft.record;
-    m_ui->Edit1->setText(draft.taxonInput);
-    m_ui->Edit2->setText(record.radius);
+    taxa_->setInput(draft.taxonInput);
+    location_->show(record);
     m_ui->Edit3->setText(record.locality);
     m_ui->Edit4->setText(record.date);
-    m_ui->Edit5->setText(record.spatialReference);
-    m_ui->Edit6->setText(record.gridReference);
-    m_ui->Edit7->setText(record.altitude);
-    location_->setSystem(record.system);
-    location_->setGridSystem(record.gridSystem);
     QString description = record.description;
     m_ui->Memo1->showText(description.replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     m_ui->LMDImageComboBox1->setCurrentIndex(
@@ -384,9 +374,10 @@ ObservationRecord TForm1::currentRecord() const
 
 void TForm1::focusField(RecordField field)
 {
-    QWidget *widget = m_ui->Edit1;
+    QWidget *widget = location_->controlOf(field);
     switch (field) {
     case RecordField::TaxonInput:
+        widget = taxa_->inputControl();
         break;
     case RecordField::Locality:
         widget = m_ui->Edit3;
@@ -394,25 +385,12 @@ void TForm1::focusField(RecordField field)
     case RecordField::Date:
         widget = m_ui->Edit4;
         break;
-    case RecordField::SpatialReference:
-        widget = m_ui->Edit5;
-        break;
-    case RecordField::ReferenceSystem:
-        widget = m_ui->ComboBox1;
-        break;
-    case RecordField::Radius:
-        widget = m_ui->Edit2;
-        break;
     case RecordField::Observers:
         widget = m_ui->CheckListBox1;
         if (m_ui->CheckListBox1->count() > 0)
             m_ui->CheckListBox1->setCurrentRow(0);
         break;
-    case RecordField::GridReference:
-        widget = m_ui->Edit6;
-        break;
-    case RecordField::Altitude:
-        widget = m_ui->Edit7;
+    default:
         break;
     }
     widget->setFocus(Qt::OtherFocusReason);
@@ -494,17 +472,12 @@ bool TForm1::IsGridOK()
 
 bool TForm1::IsHoeheOK(const QString &cHoehenstr)
 {
-    return report(::IsHoeheOK(cHoehenstr), Messages::Kind::Warning);
+    return location_->checkAltitude(cHoehenstr);
 }
 
 void TForm1::Edit2KeyPress(QObject *, QChar &Key)
 {
-    if (Key == KeyCode::Enter) {
-        Key = QChar();
-        focusNextControl(m_ui->Edit2);
-    } else if (!isDigitKey(Key) && Key != KeyCode::Backspace) {
-        Key = QChar();
-    }
+    location_->radiusKeyPress(Key);
 }
 
 void TForm1::Edit3KeyPress(QObject *, QChar &Key)
@@ -552,15 +525,13 @@ void TForm1::Edit6KeyPress(QObject *, QChar &Key)
 
 void TForm1::Edit7KeyPress(QObject *, QChar &Key)
 {
-    fieldKey(m_ui->Edit7, Key, u"\b\r\x1b-0123456789", [this] {
-        const QString text = m_ui->Edit7->text();
-        return empty(text) || IsHoeheOK(text);
-    });
+    location_->altitudeKeyPress(Key);
 }
 
 void TForm1::ComboBox1KeyDown(QObject *, int &Key, Qt::KeyboardModifiers Shift)
 {
-    location_->systemKeyDown(Key, Shift, [this] { m_ui->Edit2->setFocus(Qt::TabFocusReason); });
+    location_->systemKeyDown(Key, Shift,
+                             [this] { location_->controlOf(RecordField::Radius)->setFocus(Qt::TabFocusReason); });
 }
 
 void TForm1::ComboBox2KeyDown(QObject *, int &Key, Qt::KeyboardModifiers Shift)
@@ -594,16 +565,7 @@ bool TForm1::fieldChecksPass()
         }
         m_ui->Edit4->setText(ParseZeitraum(date));
     }
-    if (!m_ui->Edit6->text().isEmpty() && !IsGridOK()) {
-        focusField(RecordField::GridReference);
-        return false;
-    }
-    const QString altitude = m_ui->Edit7->text();
-    if (!altitude.isEmpty() && !IsHoeheOK(altitude)) {
-        focusField(RecordField::Altitude);
-        return false;
-    }
-    return true;
+    return location_->fieldChecksPass();
 }
 
 bool TForm1::locationsAgree()
@@ -692,7 +654,7 @@ void TForm1::LMDButton1Click(QObject *)
         if (const std::optional<MapPickResult> picked = mapPicker_(request))
             location_->takePick(request, *picked);
     }
-    m_ui->Edit5->setFocus(Qt::OtherFocusReason);
+    focusField(RecordField::SpatialReference);
 }
 
 void TForm1::MenuItemPositionFileClick(QObject *)

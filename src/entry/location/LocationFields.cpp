@@ -12,6 +12,8 @@
 #include "CsvExport.h"
 #include "FieldInput.h"
 #include "FieldPosition.h"
+#include "KeyCodes.h"
+#include "KeyPressFilter.h"
 #include "LocationCheck.h"
 #include "Messages.h"
 #include "PickedCoordinate.h"
@@ -82,6 +84,81 @@ void LocationFields::referenceKeyPress(QChar &Key)
 void LocationFields::gridKeyPress(QChar &Key)
 {
     fieldKey(c_.grid, Key, u"\b\r\x1b/0123456789");
+}
+
+void LocationFields::radiusKeyPress(QChar &Key)
+{
+    if (Key == KeyCode::Enter) {
+        Key = QChar();
+        focusNextControl(c_.radius);
+    } else if (!isDigitKey(Key) && Key != KeyCode::Backspace) {
+        Key = QChar();
+    }
+}
+
+void LocationFields::altitudeKeyPress(QChar &Key)
+{
+    fieldKey(c_.altitude, Key, u"\b\r\x1b-0123456789", [this] {
+        const QString text = c_.altitude->text();
+        return empty(text) || checkAltitude(text);
+    });
+}
+
+bool LocationFields::checkAltitude(const QString &altitude)
+{
+    return report(IsHoeheOK(altitude), Messages::Kind::Warning);
+}
+
+bool LocationFields::fieldChecksPass()
+{
+    if (!c_.grid->text().isEmpty() && !checkGrid()) {
+        c_.grid->setFocus(Qt::OtherFocusReason);
+        return false;
+    }
+    const QString altitude = c_.altitude->text();
+    if (!altitude.isEmpty() && !checkAltitude(altitude)) {
+        c_.altitude->setFocus(Qt::OtherFocusReason);
+        return false;
+    }
+    return true;
+}
+
+void LocationFields::read(ObservationRecord &record) const
+{
+    record.spatialReference = c_.reference->text();
+    record.system = system();
+    record.radius = c_.radius->text();
+    record.gridReference = c_.grid->text();
+    record.gridSystem = gridSystem();
+    record.altitude = c_.altitude->text();
+}
+
+void LocationFields::show(const ObservationRecord &record)
+{
+    c_.radius->setText(record.radius);
+    c_.reference->setText(record.spatialReference);
+    c_.grid->setText(record.gridReference);
+    c_.altitude->setText(record.altitude);
+    setSystem(record.system);
+    setGridSystem(record.gridSystem);
+}
+
+QWidget *LocationFields::controlOf(RecordField field) const
+{
+    switch (field) {
+    case RecordField::SpatialReference:
+        return c_.reference;
+    case RecordField::ReferenceSystem:
+        return c_.system;
+    case RecordField::Radius:
+        return c_.radius;
+    case RecordField::GridReference:
+        return c_.grid;
+    case RecordField::Altitude:
+        return c_.altitude;
+    default:
+        return nullptr;
+    }
 }
 
 void LocationFields::comboKeyDown(int &Key, Qt::KeyboardModifiers Shift, QLineEdit *reference,
@@ -276,7 +353,7 @@ void LocationFields::takePosition(const FieldPosition &position, const std::func
     // Only empty fields are filled, and only from values the file holds.
     if (position.altitude && std::abs(*position.altitude) < MaxAltitudeMetres && empty(c_.altitude->text())) {
         const QString altitude = QString::number(qRound64(*position.altitude));
-        if (report(IsHoeheOK(altitude), Messages::Kind::Warning))
+        if (checkAltitude(altitude))
             c_.altitude->setText(altitude);
     }
     const QDateTime local = position.localTime();

@@ -8,6 +8,7 @@
 
 #include "MapPick.h"
 #include "ObservationRecord.h"
+#include "RecordCheck.h"
 
 class QComboBox;
 class QDate;
@@ -31,12 +32,26 @@ public:
     };
     LocationFields(const Controls &controls, QString settingsDir, QWidget *dialogParent);
 
-    // The checks of the two references, each with its own message.
+    // The record's place as the fields hold it, and showing a record's.
+    void read(ObservationRecord &record) const;
+    void show(const ObservationRecord &record);
+    // The control of a field of this part's; nullptr for the others.
+    QWidget *controlOf(RecordField field) const;
+
+    // The checks of the two references and of an altitude, each with its
+    // own message.
     bool checkReference();
     bool checkGrid();
-    // Keys typed into the references, and leaving their systems by keyboard.
+    bool checkAltitude(const QString &altitude);
+    // What leaving the grid and altitude fields checks, for a save that comes
+    // before they were left; the field at fault gets the focus.
+    bool fieldChecksPass();
+    // Keys typed into the references, the radius and the altitude, and
+    // leaving the systems by keyboard.
     void referenceKeyPress(QChar &Key);
     void gridKeyPress(QChar &Key);
+    void radiusKeyPress(QChar &Key);
+    void altitudeKeyPress(QChar &Key);
     void systemKeyDown(int &Key, Qt::KeyboardModifiers Shift, const std::function<void()> &moveOn);
     void gridSystemKeyDown(int &Key, Qt::KeyboardModifiers Shift, const std::function<void()> &moveOn);
 

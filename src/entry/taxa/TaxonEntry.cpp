@@ -335,6 +335,21 @@ void TaxonEntry::setTaxonAt(int row, const TaxonRow &taxon)
     grid->setCells(3, row, taxon.count);
 }
 
+QString TaxonEntry::input() const
+{
+    return c_.input->text();
+}
+
+void TaxonEntry::setInput(const QString &text)
+{
+    c_.input->setText(text);
+}
+
+QWidget *TaxonEntry::inputControl() const
+{
+    return c_.input;
+}
+
 QList<TaxonRow> TaxonEntry::taxa() const
 {
     QList<TaxonRow> taxa;

@@ -48,6 +48,10 @@ public:
     // The grid's taxa below the header, and the grid holding exactly these.
     QList<TaxonRow> taxa() const;
     void setTaxa(const QList<TaxonRow> &taxa);
+    // The taxon line being typed, and the control it is typed into.
+    QString input() const;
+    void setInput(const QString &text);
+    QWidget *inputControl() const;
 
     // A saved record's taxa count for the season.
     void recordSaved(const QList<TaxonRow> &taxa);
