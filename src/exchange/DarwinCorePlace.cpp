@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "MapGrid.h"
+#include "ReferenceSystem.h"
 
 namespace DarwinCore {
 
@@ -27,8 +28,8 @@ std::optional<Place> placeOf(const QString &spatialReference, const QString &sys
     Place place;
     place.verbatimCoordinates = spatialReference;
     place.uncertaintyMetres = radiusMetres(radius);
-    const QString code = systemCode.trimmed();
-    if (code == QLatin1String("LTLN")) {
+    const ReferenceSystem system = systemOfCode(systemCode);
+    if (system == ReferenceSystem::LTLN) {
         const auto point = MapGrid::fromLtln(spatialReference);
         if (!point)
             return std::nullopt;
@@ -38,8 +39,7 @@ std::optional<Place> placeOf(const QString &spatialReference, const QString &sys
         place.verbatimSRS = QStringLiteral("EPSG:4326");
         return place;
     }
-    if (code.size() == 4 && code.startsWith(QLatin1String("GKr")) && code[3] >= u'2' && code[3] <= u'5') {
-        const int strip = code[3].digitValue();
+    if (const int strip = gaussKruegerStrip(system)) {
         const auto point = MapGrid::fromGaussKrueger(spatialReference, strip);
         if (!point)
             return std::nullopt;
@@ -50,9 +50,9 @@ std::optional<Place> placeOf(const QString &spatialReference, const QString &sys
         place.verbatimSRS = QStringLiteral("EPSG:%1").arg(31464 + strip);
         return place;
     }
-    if (code == QLatin1String("QQQ") || code == QLatin1String("QYX")) {
-        const MapGrid::Notation notation = code == QLatin1String("QQQ") ? MapGrid::Notation::QQQ
-                                                                        : MapGrid::Notation::QYX;
+    if (system == ReferenceSystem::QQQ || system == ReferenceSystem::QYX) {
+        const MapGrid::Notation notation = system == ReferenceSystem::QQQ ? MapGrid::Notation::QQQ
+                                                                          : MapGrid::Notation::QYX;
         const auto bounds = MapGrid::cellBounds(spatialReference, notation);
         const auto corners = MapGrid::cellCorners(spatialReference, notation);
         const auto halfDiagonal = MapGrid::halfDiagonalMetres(spatialReference, notation);
@@ -76,7 +76,7 @@ std::optional<Place> placeOf(const QString &spatialReference, const QString &sys
             ring += (i ? QStringLiteral(", ") : QString()) + number(c.lng) + u' ' + number(c.lat);
         }
         place.footprintWKT = QStringLiteral("POLYGON ((") + ring + QStringLiteral("))");
-        place.verbatimCoordinateSystem = code == QLatin1String("QQQ")
+        place.verbatimCoordinateSystem = system == ReferenceSystem::QQQ
             ? QStringLiteral("MTB quadrant (TK25 sheet, quadrant, 16th, 64th)")
             : QStringLiteral("MTB minute field (TK25 sheet, quadrant, row and column)");
         // The sheets are laid out on DHDN's geographic coordinates.

@@ -9,6 +9,7 @@
 
 #include "DarwinCoreTerms.h"
 #include "MapGrid.h"
+#include "ReferenceSystem.h"
 
 namespace Indicia {
 
@@ -109,16 +110,18 @@ QString notAnAnswer()
 
 Outcome<SpatialReference> spatialReferenceOf(const QString &reference, const QString &systemCode)
 {
-    const QString code = systemCode.trimmed();
+    const ReferenceSystem system = systemOfCode(systemCode);
+    const QString code = codeOf(system);
     const QString text = reference.trimmed();
-    if (code == u"QQQ" || code == u"QYX") {
-        const auto notation = code == u"QQQ" ? MapGrid::Notation::QQQ : MapGrid::Notation::QYX;
+    if (system == ReferenceSystem::QQQ || system == ReferenceSystem::QYX) {
+        const auto notation = system == ReferenceSystem::QQQ ? MapGrid::Notation::QQQ : MapGrid::Notation::QYX;
         if (!MapGrid::halfDiagonalMetres(text, notation))
             return Outcome<SpatialReference>::failure(
                 QStringLiteral("Der Raumbezug \"%1\" ist keine Rasterzelle (%2).").arg(text, code));
-        return SpatialReference{text, code == u"QQQ" ? QStringLiteral("mtbqqq") : QStringLiteral("mtbqyx")};
+        return SpatialReference{text,
+                                system == ReferenceSystem::QQQ ? QStringLiteral("mtbqqq") : QStringLiteral("mtbqyx")};
     }
-    if (code == u"LTLN") {
+    if (system == ReferenceSystem::LTLN) {
         if (!MapGrid::fromLtln(text))
             return Outcome<SpatialReference>::failure(
                 QStringLiteral("Der Raumbezug \"%1\" ist keine Koordinate (LTLN).").arg(text));
@@ -126,8 +129,7 @@ Outcome<SpatialReference> spatialReferenceOf(const QString &reference, const QSt
         return SpatialReference{withPoint(parts[0]) + QStringLiteral(", ") + withPoint(parts.value(1)),
                                 QStringLiteral("4326")};
     }
-    if (code.size() == 4 && code.startsWith(u"GKr") && code[3] >= u'2' && code[3] <= u'5') {
-        const int strip = code[3].digitValue();
+    if (const int strip = gaussKruegerStrip(system)) {
         const QStringList parts = text.split(u';');
         const auto none = [&] {
             return Outcome<SpatialReference>::failure(
@@ -150,7 +152,7 @@ Outcome<SpatialReference> spatialReferenceOf(const QString &reference, const QSt
         return SpatialReference{easting + QStringLiteral(", ") + withPoint(parts[1]), QString::number(31464 + strip)};
     }
     return Outcome<SpatialReference>::failure(
-        QStringLiteral("Das Bezugssystem \"%1\" kennt das Portal nicht.").arg(code));
+        QStringLiteral("Das Bezugssystem \"%1\" kennt das Portal nicht.").arg(systemCode.trimmed()));
 }
 
 Outcome<QJsonObject> dateValuesOf(const QString &savedDate)

@@ -35,6 +35,36 @@ ReferenceSystem gridSystem(const QString &comboText)
     return firstContained(comboText, {{"QYX", ReferenceSystem::QYX}, {"QQQ", ReferenceSystem::QQQ}});
 }
 
+ReferenceSystem systemOfCode(const QString &code)
+{
+    using R = ReferenceSystem;
+    const QString trimmed = code.trimmed();
+    for (const R system : {R::LTLN, R::GKr2, R::GKr3, R::GKr4, R::GKr5, R::QQQ, R::QYX})
+        if (trimmed == codeOf(system))
+            return system;
+    return R::None;
+}
+
+QString codeOf(ReferenceSystem system)
+{
+    switch (system) {
+    case ReferenceSystem::None:
+        break;
+    case ReferenceSystem::LTLN:
+        return QStringLiteral("LTLN");
+    case ReferenceSystem::GKr2:
+    case ReferenceSystem::GKr3:
+    case ReferenceSystem::GKr4:
+    case ReferenceSystem::GKr5:
+        return QStringLiteral("GKr%1").arg(gaussKruegerStrip(system));
+    case ReferenceSystem::QQQ:
+        return QStringLiteral("QQQ");
+    case ReferenceSystem::QYX:
+        return QStringLiteral("QYX");
+    }
+    return QString();
+}
+
 int gaussKruegerStrip(ReferenceSystem system)
 {
     switch (system) {

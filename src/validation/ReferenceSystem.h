@@ -23,6 +23,12 @@ ReferenceSystem spatialReferenceSystem(const QString &comboText);
 // The system of a grid text (ComboBox2): QYX, then QQQ; else None.
 ReferenceSystem gridSystem(const QString &comboText);
 
+// The system a record file names by its code, exactly ("LTLN", "GKr2" to
+// "GKr5", "QQQ", "QYX", blanks around it aside); None for any other text.
+ReferenceSystem systemOfCode(const QString &code);
+// The code a record file names the system by; empty for None.
+QString codeOf(ReferenceSystem system);
+
 // The strip number of a Gauss-Krüger system (2 to 5), else 0.
 int gaussKruegerStrip(ReferenceSystem system);
 // A short example of the system's notation ("49,45187N;6,66072E",

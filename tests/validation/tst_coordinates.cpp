@@ -17,6 +17,8 @@ private slots:
     void validatorChoice();
     void everyItemNamesOneSystem_data();
     void everyItemNamesOneSystem();
+    void systemOfAFilesCode_data();
+    void systemOfAFilesCode();
     void altitude_data();
     void altitude();
 };
@@ -265,6 +267,33 @@ void TestCoordinates::everyItemNamesOneSystem()
     QCOMPARE(notation.has_value(), grid != int(ReferenceSystem::None));
     if (notation)
         QCOMPARE(*notation == MapGrid::Notation::QYX, grid == int(ReferenceSystem::QYX));
+}
+
+void TestCoordinates::systemOfAFilesCode_data()
+{
+    using R = ReferenceSystem;
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<int>("system");
+    QTest::newRow("LTLN") << "LTLN" << int(R::LTLN);
+    QTest::newRow("strip 2") << "GKr2" << int(R::GKr2);
+    QTest::newRow("strip 5 with blanks") << " GKr5 " << int(R::GKr5);
+    QTest::newRow("quadrant") << "QQQ" << int(R::QQQ);
+    QTest::newRow("minute field") << "QYX" << int(R::QYX);
+    // A file's code is the code alone: a combo's text, a strip the
+    // program has not, another case are no system.
+    QTest::newRow("combo text") << "Breite/Länge - WGS84 (LTLN)" << int(R::None);
+    QTest::newRow("strip 6") << "GKr6" << int(R::None);
+    QTest::newRow("lower case") << "ltln" << int(R::None);
+    QTest::newRow("empty") << "" << int(R::None);
+}
+
+void TestCoordinates::systemOfAFilesCode()
+{
+    QFETCH(QString, code);
+    QFETCH(int, system);
+    QCOMPARE(int(systemOfCode(code)), system);
+    if (system != int(ReferenceSystem::None))
+        QCOMPARE(codeOf(ReferenceSystem(system)), code.trimmed());
 }
 
 QTEST_APPLESS_MAIN(TestCoordinates)
