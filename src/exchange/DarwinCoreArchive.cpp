@@ -2,11 +2,11 @@
 
 #include <array>
 
-#include <QRegularExpression>
 #include <QXmlStreamWriter>
 
 #include "DarwinCorePlace.h"
 #include "DarwinCoreTerms.h"
+#include "RecordValues.h"
 
 namespace DarwinCore {
 
@@ -40,17 +40,6 @@ QByteArray table(const QStringList &header, const QList<QStringList> &rows)
 QString coordinate(double degrees)
 {
     return QString::number(degrees, 'f', 7);
-}
-
-// "312", "300-450", "300 - 450": the lowest and highest altitude in metres.
-QPair<QString, QString> elevations(const QString &altitude)
-{
-    static const QRegularExpression range(QStringLiteral("^\\s*(-?\\d{1,5})\\s*(?:-\\s*(-?\\d{1,5})\\s*)?$"));
-    const QRegularExpressionMatch m = range.match(altitude);
-    if (!m.hasMatch())
-        return {};
-    const QString low = m.captured(1), high = m.captured(2).isEmpty() ? low : m.captured(2);
-    return low.toInt() <= high.toInt() ? QPair<QString, QString>{low, high} : QPair<QString, QString>{high, low};
 }
 
 QString json(const QString &key, const QString &value)
@@ -263,7 +252,6 @@ Archive buildArchive(const QList<SourceRecord> &records, const QUuid &installati
 {
     Archive archive;
     QList<QStringList> events, occurrences;
-    static const QRegularExpression whole(QStringLiteral("^\\s*\\d{1,9}\\s*$"));
     for (const SourceRecord &source : records) {
         const RecordFile::SavedRecord &r = source.record;
         const auto date = eventDateOf(r.date);
@@ -275,7 +263,8 @@ Archive buildArchive(const QList<SourceRecord> &records, const QUuid &installati
             continue;
         }
         const QString id = eventId(installation, source.fileName);
-        const auto [low, high] = elevations(r.altitude);
+        const AltitudeRange elevation = altitudeRangeOf(r.altitude).value_or(AltitudeRange{});
+        const QString &low = elevation.low, &high = elevation.high;
         // An open period goes as its known end, the record's words beside it.
         const IsoDate iso = isoDateOf(*date, r.date);
         QStringList remarks;
@@ -311,9 +300,10 @@ Archive buildArchive(const QList<SourceRecord> &records, const QUuid &installati
                        dataset.rightsHolder,
                        dataset.title});
         for (const TaxonRow &taxon : r.taxa) {
-            const bool counted = whole.match(taxon.count).hasMatch();
+            const std::optional<int> whole = wholeCountOf(taxon.count);
+            const bool counted = whole.has_value();
             // A count of 0 is an absence: "present" beside it is a conflict.
-            const bool absent = counted && taxon.count.trimmed().toInt() == 0;
+            const bool absent = counted && *whole == 0;
             occurrences.append(
                 {id, occurrenceId(installation, source.fileName, taxon.name), QStringLiteral("HumanObservation"),
                  absent ? QStringLiteral("absent") : QStringLiteral("present"), taxon.name, taxonRankOf(taxon.name),

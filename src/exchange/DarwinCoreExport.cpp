@@ -1,6 +1,6 @@
 #include "DarwinCoreExport.h"
 
-#include <QRegularExpression>
+#include <algorithm>
 
 #include "DarwinCoreTerms.h"
 
@@ -58,15 +58,34 @@ DatasetSettings proposedSettings(const QString &userName, const std::optional<Da
     return shown;
 }
 
+namespace {
+
+// name@domain.tld: one "@", no blanks, a domain of two or more names.
+bool isEmailAddress(const QString &address)
+{
+    const QStringList parts = address.split(u'@');
+    if (parts.size() != 2 || parts[0].isEmpty())
+        return false;
+    const auto blank = [](const QString &text) {
+        return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isSpace(); });
+    };
+    if (blank(parts[0]))
+        return false;
+    const QStringList labels = parts[1].split(u'.');
+    return labels.size() >= 2
+        && std::none_of(labels.begin(), labels.end(), [&](const QString &l) { return l.isEmpty() || blank(l); });
+}
+
+} // namespace
+
 QString settingsProblem(const DatasetSettings &settings)
 {
     if (settings.title.trimmed().isEmpty())
         return QStringLiteral("Bitte geben Sie einen Titel des Datensatzes an.");
     if (settings.rightsHolder.trimmed().isEmpty())
         return QStringLiteral("Bitte geben Sie den Rechteinhaber an (eine Person oder eine Arbeitsgruppe).");
-    static const QRegularExpression email(QStringLiteral("^[^@\\s]+@[^@\\s.]+(\\.[^@\\s.]+)+$"));
     const QString address = settings.contactEmail.trimmed();
-    if (!address.isEmpty() && !email.match(address).hasMatch())
+    if (!address.isEmpty() && !isEmailAddress(address))
         return QStringLiteral("\"%1\" ist keine E-Mail-Adresse.").arg(address);
     return QString();
 }

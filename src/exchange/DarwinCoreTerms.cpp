@@ -1,32 +1,12 @@
 #include "DarwinCoreTerms.h"
 
 #include <QDate>
-#include <QRegularExpression>
+
+#include "RecordDate.h"
 
 namespace DarwinCore {
 
 namespace {
-
-// One date of the record file: "dd.mm.yyyy", "mm.yyyy" or "yyyy".
-std::optional<EventDate> oneDate(const QString &text)
-{
-    static const QRegularExpression shape(QStringLiteral("^(?:(?:(\\d{2})\\.)?(\\d{2})\\.)?(\\d{4})$"));
-    const QRegularExpressionMatch m = shape.match(text.trimmed());
-    if (!m.hasMatch())
-        return std::nullopt;
-    EventDate date;
-    date.year = m.captured(3);
-    date.month = m.captured(2);
-    date.day = m.captured(1);
-    const int month = date.month.toInt();
-    if (!date.month.isEmpty() && (month < 1 || month > 12))
-        return std::nullopt;
-    if (!date.day.isEmpty() && !QDate(date.year.toInt(), month, date.day.toInt()).isValid())
-        return std::nullopt;
-    date.iso = date.year + (date.month.isEmpty() ? QString() : u'-' + date.month)
-        + (date.day.isEmpty() ? QString() : u'-' + date.day);
-    return date;
-}
 
 QString urn(const QUuid &uuid)
 {
@@ -37,47 +17,32 @@ QString urn(const QUuid &uuid)
 
 std::optional<EventDate> eventDateOf(const QString &savedDate)
 {
-    const qsizetype dash = savedDate.indexOf(u'-');
-    if (dash < 0)
-        return oneDate(savedDate); // year, month and day as far as the date goes
-    // A period: each end as an ISO date, an open end as "..".
-    const QString from = savedDate.left(dash).trimmed(), to = savedDate.mid(dash + 1).trimmed();
-    if (from.isEmpty() && to.isEmpty())
+    const auto date = RecordDate::read(savedDate);
+    if (!date)
         return std::nullopt;
-    const auto start = from.isEmpty() ? std::optional<EventDate>(EventDate{QStringLiteral(".."), {}, {}, {}})
-                                      : oneDate(from);
-    const auto end = to.isEmpty() ? std::optional<EventDate>(EventDate{QStringLiteral(".."), {}, {}, {}}) : oneDate(to);
-    if (!start || !end)
-        return std::nullopt;
-    EventDate period;
-    period.iso = start->iso + u'/' + end->iso;
-    return period;
+    EventDate event;
+    event.iso = date->iso();
+    if (!date->period) {
+        // Year, month and day as far as the date goes.
+        event.year = QString::number(date->start->year).rightJustified(4, u'0');
+        if (date->start->month)
+            event.month = QString::number(date->start->month).rightJustified(2, u'0');
+        if (date->start->day)
+            event.day = QString::number(date->start->day).rightJustified(2, u'0');
+    }
+    return event;
 }
 
 std::optional<DayRange> dayRangeOf(const QString &savedDate)
 {
-    const qsizetype dash = savedDate.indexOf(u'-');
-    const QString from = (dash < 0 ? savedDate : savedDate.left(dash)).trimmed();
-    const QString to = (dash < 0 ? savedDate : savedDate.mid(dash + 1)).trimmed();
-    if (from.isEmpty() && to.isEmpty())
-        return std::nullopt;
-    const auto start = from.isEmpty() ? std::nullopt : oneDate(from);
-    const auto end = to.isEmpty() ? std::nullopt : oneDate(to);
-    if ((!from.isEmpty() && !start) || (!to.isEmpty() && !end))
+    const auto date = RecordDate::read(savedDate);
+    if (!date)
         return std::nullopt;
     DayRange range;
-    if (start)
-        range.first = QDate(start->year.toInt(), start->month.isEmpty() ? 1 : start->month.toInt(),
-                            start->day.isEmpty() ? 1 : start->day.toInt());
-    if (end) {
-        const int year = end->year.toInt();
-        if (!end->day.isEmpty())
-            range.last = QDate(year, end->month.toInt(), end->day.toInt());
-        else if (!end->month.isEmpty())
-            range.last = QDate(year, end->month.toInt(), 1).addMonths(1).addDays(-1);
-        else
-            range.last = QDate(year, 12, 31);
-    }
+    if (date->start)
+        range.first = date->start->firstDay();
+    if (date->end)
+        range.last = date->end->lastDay();
     return range;
 }
 

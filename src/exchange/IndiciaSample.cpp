@@ -4,11 +4,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
-#include <QRegularExpression>
 #include <QUrl>
+#include <algorithm>
 
 #include "DarwinCoreTerms.h"
 #include "MapGrid.h"
+#include "RecordDate.h"
 #include "ReferenceSystem.h"
 
 namespace Indicia {
@@ -19,28 +20,6 @@ namespace {
 QString withPoint(QString text)
 {
     return text.trimmed().replace(u',', u'.');
-}
-
-// One end of an ISO date as eventDateOf gives it: its first and last day
-// and its precision (3 day, 2 month, 1 year).
-struct End {
-    QDate first, last;
-    int precision = 0;
-};
-std::optional<End> endOf(const QString &iso)
-{
-    const QStringList parts = iso.split(u'-');
-    const int year = parts.value(0).toInt();
-    if (parts.size() == 3) {
-        const QDate day(year, parts[1].toInt(), parts[2].toInt());
-        return day.isValid() ? std::optional<End>(End{day, day, 3}) : std::nullopt;
-    }
-    if (parts.size() == 2) {
-        const QDate first(year, parts[1].toInt(), 1);
-        return first.isValid() ? std::optional<End>(End{first, first.addMonths(1).addDays(-1), 2}) : std::nullopt;
-    }
-    const QDate first(year, 1, 1);
-    return first.isValid() ? std::optional<End>(End{first, QDate(year, 12, 31), 1}) : std::nullopt;
 }
 
 QString iso(const QDate &date)
@@ -81,9 +60,12 @@ QString messageOf(const QJsonValue &value)
 // An id as the warehouse writes it: a string of digits or a whole number.
 QString idOf(const QJsonValue &value)
 {
-    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,18}$"));
-    if (value.isString())
-        return digits.match(value.toString()).hasMatch() ? value.toString() : QString();
+    if (value.isString()) {
+        const QString text = value.toString();
+        const bool digits = !text.isEmpty() && text.size() <= 18
+            && std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+        return digits ? text : QString();
+    }
     if (value.isDouble()) {
         const double d = value.toDouble();
         if (d >= 0 && d < 1e15 && d == double(qint64(d)))
@@ -157,46 +139,52 @@ Outcome<SpatialReference> spatialReferenceOf(const QString &reference, const QSt
 
 Outcome<QJsonObject> dateValuesOf(const QString &savedDate)
 {
-    const auto date = DarwinCore::eventDateOf(savedDate);
-    if (!date)
+    const auto date = RecordDate::read(savedDate);
+    const auto none = [&] {
         return Outcome<QJsonObject>::failure(QStringLiteral("Das Datum \"%1\" ist keines.").arg(savedDate));
-    const qsizetype slash = date->iso.indexOf(u'/');
-    if (slash < 0) {
-        const auto end = endOf(date->iso);
-        if (!end)
-            return Outcome<QJsonObject>::failure(QStringLiteral("Das Datum \"%1\" ist keines.").arg(savedDate));
-        if (end->precision == 3)
-            return QJsonObject{{QStringLiteral("date"), iso(end->first)}};
+    };
+    if (!date)
+        return none();
+    if (!date->period) {
+        const DatePoint &day = *date->start;
+        if (!day.firstDay().isValid())
+            return none();
+        if (day.precision() == 3)
+            return QJsonObject{{QStringLiteral("date"), iso(day.firstDay())}};
         return QJsonObject{
-            {QStringLiteral("date_start"), iso(end->first)},
-            {QStringLiteral("date_end"), iso(end->last)},
-            {QStringLiteral("date_type"), end->precision == 2 ? QStringLiteral("O") : QStringLiteral("Y")}};
+            {QStringLiteral("date_start"), iso(day.firstDay())},
+            {QStringLiteral("date_end"), iso(day.lastDay())},
+            {QStringLiteral("date_type"), day.precision() == 2 ? QStringLiteral("O") : QStringLiteral("Y")}};
     }
-    const QString from = date->iso.left(slash), to = date->iso.mid(slash + 1);
-    const auto start = from == u".." ? std::nullopt : endOf(from);
-    const auto end = to == u".." ? std::nullopt : endOf(to);
+    // An end the calendar does not have (the year 0) is none.
+    const auto valid = [](const std::optional<DatePoint> &end) {
+        return end && end->firstDay().isValid() ? end : std::nullopt;
+    };
+    const std::optional<DatePoint> start = valid(date->start), end = valid(date->end);
+    if ((date->start && !start) || (date->end && !end))
+        return Outcome<QJsonObject>::failure(QStringLiteral("Der Zeitraum \"%1\" ist keiner.").arg(savedDate));
     // An open period is open by the year: the warehouse's types for it.
     // The warehouse reads both ends whenever a type is given: the open one
     // goes as null, or the sample is refused.
     if (!start && end)
         return QJsonObject{{QStringLiteral("date_start"), QJsonValue::Null},
-                           {QStringLiteral("date_end"), iso(QDate(end->last.year(), 12, 31))},
+                           {QStringLiteral("date_end"), iso(QDate(end->year, 12, 31))},
                            {QStringLiteral("date_type"), QStringLiteral("-Y")}};
     if (start && !end)
-        return QJsonObject{{QStringLiteral("date_start"), iso(QDate(start->first.year(), 1, 1))},
+        return QJsonObject{{QStringLiteral("date_start"), iso(QDate(start->year, 1, 1))},
                            {QStringLiteral("date_end"), QJsonValue::Null},
                            {QStringLiteral("date_type"), QStringLiteral("Y-")}};
-    if (!start || !end || end->last < start->first)
+    if (end->lastDay() < start->firstDay())
         return Outcome<QJsonObject>::failure(QStringLiteral("Der Zeitraum \"%1\" ist keiner.").arg(savedDate));
     // Ends of different precision: the period at the coarser one, which
     // holds the record's period whole.
-    const int precision = std::min(start->precision, end->precision);
-    const QDate first = precision == 3 ? start->first
-        : precision == 2               ? QDate(start->first.year(), start->first.month(), 1)
-                                       : QDate(start->first.year(), 1, 1);
-    const QDate last = precision == 3 ? end->last
-        : precision == 2              ? QDate(end->last.year(), end->last.month(), 1).addMonths(1).addDays(-1)
-                                      : QDate(end->last.year(), 12, 31);
+    const int precision = std::min(start->precision(), end->precision());
+    const QDate first = precision == 3 ? start->firstDay()
+        : precision == 2               ? QDate(start->year, start->month, 1)
+                                       : QDate(start->year, 1, 1);
+    const QDate last = precision == 3 ? end->lastDay()
+        : precision == 2              ? QDate(end->year, end->month, 1).addMonths(1).addDays(-1)
+                                      : QDate(end->year, 12, 31);
     const char *type = precision == 3 ? "DD" : precision == 2 ? "OO" : "YY";
     return QJsonObject{{QStringLiteral("date_start"), iso(first)},
                        {QStringLiteral("date_end"), iso(last)},
@@ -313,8 +301,18 @@ SampleAnswer readSampleAnswer(int status, const QByteArray &etag, const QByteArr
             answer.message = notAnAnswer();
             return answer;
         }
-        static const QRegularExpression tag(QStringLiteral("^\"?[0-9A-Za-z._:-]{1,64}\"?$"));
-        if (tag.match(QString::fromLatin1(etag)).hasMatch())
+        // An ETag of plain characters, in quotes or not; anything else is
+        // not kept (it goes back in If-Match).
+        QByteArrayView tag = etag;
+        if (tag.startsWith('"'))
+            tag = tag.sliced(1);
+        if (tag.endsWith('"'))
+            tag.chop(1);
+        const bool plain = !tag.isEmpty() && tag.size() <= 64 && std::all_of(tag.begin(), tag.end(), [](char c) {
+            return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '.' || c == '_'
+                || c == ':' || c == '-';
+        });
+        if (plain)
             answer.etag = QString::fromLatin1(etag);
         answer.kind = SampleAnswer::Kind::Saved;
         return answer;
