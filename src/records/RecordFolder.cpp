@@ -181,6 +181,29 @@ std::optional<Entry> Catalog::sameEvent(const QString &folder, const Observation
     return std::nullopt;
 }
 
+Singles singlesOf(const QList<Entry> &chosen)
+{
+    Singles singles;
+    for (const Entry &entry : chosen) {
+        const FileBytes file = readRegularFile(entry.path, MaxRecordBytes);
+        const RecordFile::Read read = file && *file
+            ? RecordFile::parse(**file)
+            : RecordFile::Read{RecordFile::Read::Outcome::Foreign,
+                               file ? QStringLiteral("Die Datei existiert nicht mehr.") : file.reason(),
+                               {}};
+        if (read.outcome != RecordFile::Read::Outcome::Record) {
+            const QString why = read.outcome == RecordFile::Read::Outcome::Combined
+                ? QStringLiteral("fasst %1 Aufnahmen zusammen").arg(read.records.size())
+                : read.reason;
+            singles.leftOut.append(QStringLiteral("%1 (%2)").arg(entry.fileName, why));
+            continue;
+        }
+        singles.files.append(**file);
+        singles.entries.append(entry);
+    }
+    return singles;
+}
+
 QString combinedFileName(const QList<Entry> &records)
 {
     return datedFileName(QLatin1String(CombinedPrefix), records);

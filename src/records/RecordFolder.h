@@ -74,6 +74,17 @@ private:
     QHash<QString, Entry> cache_;
 };
 
+// What "Zusammenfassen" takes of the chosen files: each file as it is now
+// (one changed since it was listed is read anew), single records only; the
+// others (a combined file made earlier, a file of another program, one gone)
+// are left out and named, "name (why)".
+struct Singles {
+    QList<QByteArray> files; // each file's bytes, to be combined as they are
+    QList<Entry> entries;
+    QStringList leftOut;
+};
+Singles singlesOf(const QList<Entry> &chosen);
+
 // "Zusammenfassung_<first date>_bis_<last date>" of the records' dates (the
 // earliest and latest), as a file name without extension.
 QString combinedFileName(const QList<Entry> &records);

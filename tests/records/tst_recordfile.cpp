@@ -27,6 +27,7 @@ private slots:
     void observersStayWhole();
     void folderListsAndCaches();
     void sameEventIsFound();
+    void singlesToCombine();
     void trashNeverReplaces();
 };
 
@@ -279,6 +280,36 @@ void TestRecordFile::folderListsAndCaches()
     // A combined file of one event is known by its name.
     writeFile(folder + "Zusammenfassung_01_05_2010.csv", written(base()));
     QCOMPARE(RecordFolder::readEntry(folder + "Zusammenfassung_01_05_2010.csv").kind, Read::Outcome::Combined);
+}
+
+// "Zusammenfassen" takes each chosen file as it is now, single records
+// only, and names the others.
+void TestRecordFile::singlesToCombine()
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path() + u'/';
+    ObservationRecord other = base();
+    other.date = "02.05.2010";
+    writeFile(folder + "a.csv", written(base()));
+    writeFile(folder + "b.csv", written(other));
+    writeFile(folder + "c.csv", RecordFile::combine({written(base()), written(other)}));
+    writeFile(folder + "d.csv", "kein Datensatz\r\n");
+    RecordFolder::Catalog catalog;
+    const QList<RecordFolder::Entry> listed = catalog.scan(folder);
+    QCOMPARE(listed.size(), 4);
+    // Changed and gone behind the list: read as they are now.
+    ObservationRecord changed = base();
+    changed.locality = "Bachufer, neu";
+    writeFile(folder + "a.csv", written(changed));
+    QFile::remove(folder + "b.csv");
+
+    const RecordFolder::Singles singles = RecordFolder::singlesOf(listed);
+    QCOMPARE(singles.files, QList<QByteArray>{written(changed)});
+    QCOMPARE(singles.entries.size(), 1);
+    QCOMPARE(singles.entries[0].fileName, QStringLiteral("a.csv"));
+    QCOMPARE(singles.leftOut,
+             QStringList({"b.csv (Die Datei existiert nicht mehr.)", "c.csv (fasst 2 Aufnahmen zusammen)",
+                          "d.csv (Die erste Zeile ist nicht die Kopfzeile einer Aufnahme.)"}));
 }
 
 void TestRecordFile::sameEventIsFound()

@@ -207,29 +207,10 @@ void TRecordsWindow::combine()
                                        "Strg-Taste, Strg+A für alle)."));
         return;
     }
-    // Each file as it is now: one changed since it was listed is read anew.
-    // Only single records are combined; the others (a combined file made
-    // earlier, a file of another program) are left out and named.
-    QList<QByteArray> files;
-    QList<RecordFolder::Entry> singles;
-    QStringList leftOut;
-    for (const RecordFolder::Entry &entry : chosen) {
-        const FileBytes file = readRegularFile(entry.path, RecordFolder::MaxRecordBytes);
-        const RecordFile::Read read = file && *file
-            ? RecordFile::parse(**file)
-            : RecordFile::Read{RecordFile::Read::Outcome::Foreign,
-                               file ? QStringLiteral("Die Datei existiert nicht mehr.") : file.reason(),
-                               {}};
-        if (read.outcome != RecordFile::Read::Outcome::Record) {
-            const QString why = read.outcome == RecordFile::Read::Outcome::Combined
-                ? QStringLiteral("fasst %1 Aufnahmen zusammen").arg(read.records.size())
-                : read.reason;
-            leftOut.append(QStringLiteral("%1 (%2)").arg(entry.fileName, why));
-            continue;
-        }
-        files.append(**file);
-        singles.append(entry);
-    }
+    const RecordFolder::Singles chosenSingles = RecordFolder::singlesOf(chosen);
+    const QList<QByteArray> &files = chosenSingles.files;
+    const QList<RecordFolder::Entry> &singles = chosenSingles.entries;
+    const QStringList &leftOut = chosenSingles.leftOut;
     const QString notCombined = leftOut.isEmpty()
         ? QString()
         : QStringLiteral("\n\rNicht zusammengefasst, da keine einzelne Aufnahme: ")
