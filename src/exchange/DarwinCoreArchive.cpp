@@ -271,8 +271,7 @@ Archive buildArchive(const QList<SourceRecord> &records, const QUuid &installati
         for (const QString &remark : {r.description, iso.openRemark})
             if (!remark.isEmpty())
                 remarks.append(remark);
-        QString observers = r.observers;
-        observers.replace(QStringLiteral("; "), QStringLiteral(" | "));
+        const QString observers = r.observerList().join(QStringLiteral(" | "));
         events.append({id,
                        iso.eventDate,
                        date->year,

@@ -211,8 +211,7 @@ Outcome<SampleRequest> sampleRequest(const RecordFile::SavedRecord &record, cons
     if (!record.locality.isEmpty())
         values.insert(QStringLiteral("location_name"), record.locality);
     if (!record.observers.isEmpty())
-        values.insert(QStringLiteral("recorder_names"),
-                      record.observers.split(QStringLiteral("; "), Qt::SkipEmptyParts).join(u'\n'));
+        values.insert(QStringLiteral("recorder_names"), record.observerList().join(u'\n'));
     if (!record.description.isEmpty())
         values.insert(QStringLiteral("comment"), record.description);
     const QString altitude = record.altitude.trimmed();

@@ -28,6 +28,9 @@ struct SavedRecord {
     QString description;
     QString altitude;
 
+    // The observers one by one, as every exchange names them.
+    QStringList observerList() const { return observers.split(QStringLiteral("; "), Qt::SkipEmptyParts); }
+
     bool operator==(const SavedRecord &) const = default;
 };
 
