@@ -287,7 +287,7 @@ PortalRun::Step PortalRun::sendOne(const RecordToSend &record, SendJournal &jour
         result.message = deletedMessage(record.fileName);
         return Step::Go;
     }
-    SampleContext context{client_.settings(), installation_, record.fileName, {}, {}};
+    SampleContext context{client_.settings(), installation_, record.fileName, {}, {}, {}};
     if (lookUp(record.record, context, result, run) == Step::Stop)
         return Step::Stop;
     if (result.kind == RecordResult::Kind::Failed || result.kind == RecordResult::Kind::HeldBack)

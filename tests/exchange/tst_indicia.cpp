@@ -149,7 +149,7 @@ void TestIndicia::requestsAsRecorded()
     record.date = date;
     if (method)
         record.sampleType = QStringLiteral("Florist. Kartierung");
-    SampleContext context{settings(), Installation, QStringLiteral("aufnahme.csv"), {}, method};
+    SampleContext context{settings(), Installation, QStringLiteral("aufnahme.csv"), {}, method, {}};
     QStringList taxa;
     for (const QJsonValue &occurrence : body.value("occurrences").toArray()) {
         const QJsonObject v = occurrence.toObject().value("values").toObject();
@@ -221,7 +221,7 @@ void TestIndicia::heldBack()
     record.systemCode = system;
     record.date = date;
     record.taxa = {{taxon, QString(), QString(), QString()}};
-    const SampleContext context{settings(), Installation, QStringLiteral("a.csv"), {{"Abies alba", 10}}, {}};
+    const SampleContext context{settings(), Installation, QStringLiteral("a.csv"), {{"Abies alba", 10}}, {}, {}};
     const auto request = sampleRequest(record, context);
     QVERIFY(!request);
     QCOMPARE(request.reason(), reason);
@@ -434,7 +434,10 @@ void TestIndicia::journal()
               "25",
               {{"Abies alba", "27"}, {"Carex acuta", "28"}},
               "1955",
-              QDateTime(QDate(2026, 12, 13), QTime(11, 54, 50), Qt::UTC)};
+              QDateTime(QDate(2026, 12, 13), QTime(11, 54, 50), Qt::UTC),
+              {},
+              false,
+              true};
     QVERIFY(journal.append(path, "http://w/", "a.csv", sent));
     Sent other = sent;
     other.sampleId = "26";
