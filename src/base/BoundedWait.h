@@ -36,6 +36,13 @@ public:
         connect(sender, signal, this, &BoundedWait::wake);
         return *this;
     }
+    // A signal named as text (SIGNAL(finished())), for an object whose class
+    // this code does not see: the network module's replies and sockets.
+    BoundedWait &wakeOn(const QObject *sender, const char *signal)
+    {
+        connect(sender, signal, this, SLOT(wake()));
+        return *this;
+    }
     // Wakes every intervalMs as well, for a state that no signal announces.
     BoundedWait &pollEvery(int intervalMs);
 

@@ -23,18 +23,20 @@ Loaded load()
         const QString path = QDir(folder).filePath(QString::fromLatin1(NetworkModuleFile));
         if (!QFileInfo(path).isFile())
             continue;
-        // Kept loaded to the end of the program, as a linked library would be.
-        auto *library = new QLibrary(path);
-        library->setLoadHints(QLibrary::ResolveAllSymbolsHint);
+        // Kept loaded to the end of the program, as a linked library would
+        // be: the library object outlives every call, and never unloads it.
+        static QLibrary library;
+        library.setFileName(path);
+        library.setLoadHints(QLibrary::ResolveAllSymbolsHint);
         using Entry = const NetworkModule *(*)();
-        const auto entry = reinterpret_cast<Entry>(library->resolve(NetworkModuleEntry));
+        const auto entry = reinterpret_cast<Entry>(library.resolve(NetworkModuleEntry));
         const NetworkModule *module = entry ? entry() : nullptr;
         if (!module || module->version != NetworkModule::Version)
             return {nullptr,
                     QStringLiteral("Das Netzwerkmodul \"%1\" kann nicht geladen werden: %2")
                         .arg(QDir::toNativeSeparators(path),
                              module ? QStringLiteral("Es gehört zu einer anderen Version des Programms.")
-                                    : library->errorString())};
+                                    : library.errorString())};
         return {module, QString()};
     }
     return {nullptr,

@@ -1,5 +1,6 @@
 #include "SecretStore.h"
 
+#include "BoundedWait.h"
 #include "NembraError.h"
 #include "NetworkModule.h"
 
@@ -20,30 +21,36 @@ void setSecretStore(SecretStore *store)
     installed = store;
 }
 
-SecretStore &DesktopSecretStore::store()
+namespace {
+
+std::optional<QString> runJob(SecretJob kind, const QString &key, const QString &secret = QString())
 {
-    static NoSecretStore none;
-    if (!store_) {
-        try {
-            store_ = networkModule().desktopSecretStore();
-        } catch (const NembraError &) {
-            store_ = &none; // the password is then asked for each run
-        }
+    const NetworkModule *module = nullptr;
+    try {
+        module = &networkModule();
+    } catch (const NembraError &) {
+        return std::nullopt; // the password is then asked for each run
     }
-    return *store_;
+    QObject *job = module->startSecretJob(kind, key, secret);
+    BoundedWait wait(DesktopSecretStore::LimitMs, BoundedWait::Input::Excluded);
+    wait.wakeOn(job, SIGNAL(finished(QKeychain::Job *)));
+    const bool finished = wait.until([&] { return module->secretJobDone(job); });
+    return module->finishSecretJob(job, finished);
 }
+
+} // namespace
 
 std::optional<QString> DesktopSecretStore::read(const QString &key)
 {
-    return store().read(key);
+    return runJob(SecretJob::Read, key);
 }
 
 bool DesktopSecretStore::write(const QString &key, const QString &secret)
 {
-    return store().write(key, secret);
+    return runJob(SecretJob::Write, key, secret).has_value();
 }
 
 void DesktopSecretStore::forget(const QString &key)
 {
-    store().forget(key);
+    (void)runJob(SecretJob::Forget, key);
 }

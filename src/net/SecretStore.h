@@ -26,18 +26,16 @@ public:
     void forget(const QString &) override { }
 };
 
-// The desktop's secret store (GNOME Keyring, KWallet), from the network
-// module, which is loaded at the first password asked for; none where the
-// module cannot be loaded.
+// The desktop's secret store (GNOME Keyring, KWallet) through QtKeychain in
+// the network module, which is loaded at the first password asked for; each
+// call within a time limit, so a store that does not answer, or a module that
+// cannot be loaded, counts as none.
 class DesktopSecretStore : public SecretStore {
 public:
+    static constexpr int LimitMs = 10000;
     std::optional<QString> read(const QString &key) override;
     bool write(const QString &key, const QString &secret) override;
     void forget(const QString &key) override;
-
-private:
-    SecretStore &store();
-    SecretStore *store_ = nullptr;
 };
 
 // The installed store; NoSecretStore unless something else was installed.

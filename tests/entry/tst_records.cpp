@@ -1037,8 +1037,8 @@ void TestRecords::newWindowsShowEveryControlWhole()
                                .arg(window.height()));
             for (QWidget *control : window.findChildren<QWidget *>()) {
                 if (!control->isVisibleTo(&window)
-                    || !qobject_cast<QAbstractButton *>(control) && !qobject_cast<QLabel *>(control)
-                        && !qobject_cast<QLineEdit *>(control) && !qobject_cast<QComboBox *>(control))
+                    || (!qobject_cast<QAbstractButton *>(control) && !qobject_cast<QLabel *>(control)
+                        && !qobject_cast<QLineEdit *>(control) && !qobject_cast<QComboBox *>(control)))
                     continue;
                 const QRect at(control->mapTo(&window, QPoint()), control->size());
                 QVERIFY2(window.rect().contains(at), qPrintable(name + ": " + control->objectName()));
@@ -1055,7 +1055,7 @@ void TestRecords::newWindowsShowEveryControlWhole()
     TDarwinCoreDialog dataset(DarwinCore::proposedSettings("Käthe Böhm"));
     check(dataset, "datensatz");
     TPortalDialog portal(
-        Indicia::PortalSettings{"https://warehouse.example.org/", 1, 1, 1, 1, "smpAttr:21", "occAttr:3"});
+        Indicia::PortalSettings{"https://warehouse.example.org/", 1, 1, 1, 1, "smpAttr:21", "occAttr:3", {}, {}});
     check(portal, "portal");
     TPortalLogin login("Passwort für Benutzer 1 bei https://warehouse.example.org/:");
     check(login, "anmeldung");

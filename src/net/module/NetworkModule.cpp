@@ -5,16 +5,15 @@
 #include <QNetworkRequest>
 #include <QTcpSocket>
 
-#include "BoundedWait.h"
-#include "KeychainStore.h"
 #include "NetworkModule.h"
 
-// The module's side: Qt's network library and the desktop's secret store,
-// behind the functions the program asks for.
+// The module's side: Qt's network library and the desktop's secret store.
+// It starts and ends each operation; the core waits in between.
 namespace {
 
-// Polled this often for the user's "Abbrechen" while a request waits.
-constexpr int CancelPollMs = 50;
+const char *const TooLarge = "nembraTooLarge";
+const char *const Done = "nembraDone";
+const QString KeychainService = QStringLiteral("Nembra");
 
 bool isSocketLevel(QNetworkReply::NetworkError error)
 {
@@ -33,7 +32,7 @@ void closeSession(void *session)
     delete static_cast<QNetworkAccessManager *>(session);
 }
 
-HttpAnswer run(void *session, const HttpRequest &request)
+QObject *startRequest(void *session, const HttpRequest &request)
 {
     QNetworkRequest out(request.url);
     for (const auto &[name, value] : request.headers)
@@ -44,32 +43,30 @@ HttpAnswer run(void *session, const HttpRequest &request)
     out.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                      request.carriesCredentials() ? QNetworkRequest::ManualRedirectPolicy
                                                   : QNetworkRequest::NoLessSafeRedirectPolicy);
-    QNetworkReply *reply = request.verb == "GET"
-        ? static_cast<QNetworkAccessManager *>(session)->get(out)
-        : static_cast<QNetworkAccessManager *>(session)->sendCustomRequest(out, request.verb, request.body);
-
-    const bool cancellable = bool(request.cancelled);
-    BoundedWait wait(request.timeoutMs, cancellable ? BoundedWait::Input::Allowed : BoundedWait::Input::Excluded);
-    wait.wakeOn(reply, &QNetworkReply::finished);
-    if (cancellable)
-        wait.pollEvery(CancelPollMs);
-    bool cancelled = false;
-    bool tooLarge = false;
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [&](qint64 received, qint64 total) {
-        if (received > request.maxBodyBytes || total > request.maxBodyBytes) {
-            tooLarge = true;
+    auto *manager = static_cast<QNetworkAccessManager *>(session);
+    QNetworkReply *reply = request.verb == "GET" ? manager->get(out)
+                                                 : manager->sendCustomRequest(out, request.verb, request.body);
+    // An answer beyond the cap is cut off as it comes, not read whole.
+    const qint64 cap = request.maxBodyBytes;
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply, cap](qint64 received, qint64 total) {
+        if (received > cap || total > cap) {
+            reply->setProperty(TooLarge, true);
             reply->abort();
         }
     });
-    const bool finished = wait.until([&] {
-        if (reply->isFinished())
-            return true;
-        cancelled = cancellable && request.cancelled();
-        return cancelled;
-    });
+    return reply;
+}
+
+bool requestFinished(QObject *reply)
+{
+    return static_cast<QNetworkReply *>(reply)->isFinished();
+}
+
+HttpAnswer finishRequest(QObject *object, const HttpRequest &request, bool finished, bool cancelled)
+{
+    auto *reply = static_cast<QNetworkReply *>(object);
     if (!finished || cancelled)
         reply->abort();
-
     HttpAnswer answer;
     answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     answer.etag = reply->rawHeader("ETag");
@@ -77,7 +74,7 @@ HttpAnswer run(void *session, const HttpRequest &request)
     const QNetworkReply::NetworkError error = reply->error();
     if (cancelled)
         answer.failure = HttpAnswer::Failure::Cancelled;
-    else if (tooLarge || answer.body.size() > request.maxBodyBytes)
+    else if (reply->property(TooLarge).toBool() || answer.body.size() > request.maxBodyBytes)
         answer.failure = HttpAnswer::Failure::TooLarge;
     else if (!finished || error == QNetworkReply::TimeoutError || error == QNetworkReply::OperationCanceledError)
         answer.failure = HttpAnswer::Failure::TimedOut; // a redirect followed to a silent server included
@@ -94,35 +91,79 @@ HttpAnswer run(void *session, const HttpRequest &request)
     return answer;
 }
 
-bool tcpReachable(const QString &host, quint16 port, int timeoutMs)
+QObject *connectTcp(const QString &host, quint16 port)
 {
-    if (host.isEmpty() || host.endsWith(QLatin1String(".invalid"), Qt::CaseInsensitive))
-        return false;
-    QTcpSocket socket;
-    // The lookup runs in the background too, so the limit holds for both.
-    BoundedWait wait(timeoutMs, BoundedWait::Input::Excluded);
-    wait.wakeOn(&socket, &QTcpSocket::connected).wakeOn(&socket, &QTcpSocket::errorOccurred);
-    socket.connectToHost(host, port);
-    wait.until([&socket] {
-        return socket.state() == QAbstractSocket::ConnectedState
-            || socket.error() != QAbstractSocket::UnknownSocketError;
-    });
-    const bool connected = socket.state() == QAbstractSocket::ConnectedState;
-    socket.abort();
-    return connected;
+    auto *socket = new QTcpSocket;
+    socket->connectToHost(host, port);
+    return socket;
 }
 
-SecretStore *desktopSecretStore()
+int tcpState(QObject *object)
 {
-    static KeychainStore store;
-    return &store;
+    const auto *socket = static_cast<QTcpSocket *>(object);
+    if (socket->state() == QAbstractSocket::ConnectedState)
+        return 1;
+    return socket->error() != QAbstractSocket::UnknownSocketError ? -1 : 0;
+}
+
+void closeTcp(QObject *object)
+{
+    auto *socket = static_cast<QTcpSocket *>(object);
+    socket->abort();
+    socket->deleteLater();
+}
+
+QObject *startSecretJob(SecretJob kind, const QString &key, const QString &secret)
+{
+    QKeychain::Job *job = nullptr;
+    switch (kind) {
+    case SecretJob::Read:
+        job = new QKeychain::ReadPasswordJob(KeychainService);
+        break;
+    case SecretJob::Write: {
+        auto *write = new QKeychain::WritePasswordJob(KeychainService);
+        write->setTextData(secret);
+        // Never a file instead of the store.
+        write->setInsecureFallback(false);
+        job = write;
+        break;
+    }
+    case SecretJob::Forget:
+        job = new QKeychain::DeletePasswordJob(KeychainService);
+        break;
+    }
+    job->setAutoDelete(false);
+    job->setKey(key);
+    QObject::connect(job, &QKeychain::Job::finished, job, [job] { job->setProperty(Done, true); });
+    job->start();
+    return job;
+}
+
+bool secretJobDone(QObject *job)
+{
+    return job->property(Done).toBool();
+}
+
+std::optional<QString> finishSecretJob(QObject *object, bool finished)
+{
+    auto *job = static_cast<QKeychain::Job *>(object);
+    std::optional<QString> outcome;
+    if (finished && job->error() == QKeychain::NoError) {
+        const auto *read = qobject_cast<QKeychain::ReadPasswordJob *>(job);
+        outcome = read ? read->textData() : QString();
+    }
+    // A store that did not answer may still: the job goes when it does.
+    job->deleteLater();
+    return outcome;
 }
 
 } // namespace
 
 extern "C" Q_DECL_EXPORT const NetworkModule *nembraNetworkModule()
 {
-    static const NetworkModule module{NetworkModule::Version, openSession,       closeSession, run,
-                                      tcpReachable,           desktopSecretStore};
+    static const NetworkModule module{
+        NetworkModule::Version, openSession,    closeSession, startRequest, requestFinished,
+        finishRequest,          connectTcp,     tcpState,     closeTcp,     startSecretJob,
+        secretJobDone,          finishSecretJob};
     return &module;
 }
