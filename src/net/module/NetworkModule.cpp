@@ -110,7 +110,7 @@ void closeTcp(QObject *object)
 {
     auto *socket = static_cast<QTcpSocket *>(object);
     socket->abort();
-    socket->deleteLater();
+    delete socket;
 }
 
 QObject *startSecretJob(SecretJob kind, const QString &key, const QString &secret)
@@ -152,8 +152,12 @@ std::optional<QString> finishSecretJob(QObject *object, bool finished)
         const auto *read = qobject_cast<QKeychain::ReadPasswordJob *>(job);
         outcome = read ? read->textData() : QString();
     }
-    // A store that did not answer may still: the job goes when it does.
-    job->deleteLater();
+    // A store that did not answer may still: the job goes once it is back
+    // in the event loop.
+    if (finished)
+        delete job;
+    else
+        job->deleteLater();
     return outcome;
 }
 
